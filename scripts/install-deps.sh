@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs every Debian and npm package the build and the tests need. Safe to run again.
+set -euo pipefail
+
+packages=(
+  g++ cmake make pkg-config
+  libsqlite3-dev nlohmann-json3-dev libssl-dev libsodium-dev libbrotli-dev uuid-dev
+  libcurl4-openssl-dev libcpp-httplib-dev libasio-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libsecret-1-dev
+  libgtest-dev libgmock-dev
+  xvfb xauth dbus-daemon dbus-x11 gnome-keyring libsecret-tools
+  python3 python3-gi gir1.2-glib-2.0
+  minisign lsof attr xdg-utils desktop-file-utils openssl curl sqlite3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 update
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "${missing[@]}"
+fi
