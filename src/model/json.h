@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "model/result.h"
+
+namespace model {
+
+// One writer and one reader per record, shared by the store, the snapshot and
+// every other place a record crosses a boundary.
+//
+// `to_json` writes compact JSON with the fields in declaration order; it fails
+// with `Error::json` only for a path that is not valid UTF-8.
+// `from_json` reads JSON text strictly (a member given twice, trailing text,
+// a negative, fractional or too-wide number all fail) and reports a failure as
+// `Error::json` whose cause is the reader's message.
+// `from_json_value` reads a value the window shell has already parsed (a
+// command argument) by the same rules.
+template <typename T>
+Result<std::string> to_json(const T& record);
+template <typename T>
+Result<T> from_json(std::string_view text);
+template <typename T>
+Result<T> from_json_value(const nlohmann::json& value);
+
+}  // namespace model

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editing/session.h"
+#include "model/json.h"
+#include "model/queue_item.h"
+#include "model/result.h"
+#include "watched/file.h"
+
+struct sqlite3;
+
+namespace store {
+
+// The program's only persistent state: "queue.sqlite" in the per-user data
+// folder. Holds only its folder; every operation opens its own connection.
+class Store {
+ public:
+  // Creates the folder (owner-only) with its "spool" folder and the schema.
+  static model::Result<Store> open(const std::filesystem::path& directory);
+
+  const std::filesystem::path& directory() const { return directory_; }
+  std::filesystem::path spool_directory() const { return directory_ / "spool"; }
+
+  // Queue rows.
+  model::Result<bool> insert(const model::QueueItem& item) const;
+  model::Status insert_batch(const std::vector<model::QueueItem>& items) const;
+  model::Result<model::QueueItem> item(const std::string& account, const std::string& id) const;
+  model::Result<std::vector<model::QueueItem>> list(const std::string& account) const;
+  model::Status save(const model::QueueItem& item) const;
+  model::Status request_cancel(const std::string& account, const std::string& id) const;
+  model::Result<bool> cancellation_requested(const std::string& account, const std::string& id) const;
+
+  // Editing sessions.
+  model::Result<editing::EditSession> edit(const std::string& account, const std::string& id) const;
+  model::Result<std::vector<editing::EditSession>> edits(const std::string& account) const;
+  model::Status put_edit(const std::string& account, const std::string& id, const editing::EditSession& session) const;
+  model::Status delete_edit(const std::string& account, const std::string& id) const;
+
+  // Watched files.
+  model::Result<watched::WatchedFile> watched_file(const std::string& account, const std::string& id) const;
+  model::Result<std::vector<watched::WatchedFile>> watched_files(const std::string& account) const;
+  model::Status put_watched(const std::string& account, const std::string& id, const std::filesystem::path& path,
+                            const watched::WatchedFile& file) const;
+  model::Status delete_watched(const std::string& account, const std::string& id) const;
+
+  // Settings: none when the key has no row. T is one of std::optional<Account>
+  // (a stored null reads as none), Settings, std::string, std::filesystem::path, bool.
+  template <typename T>
+  model::Result<std::optional<T>> setting(const std::string& key) const;
+  template <typename T>
+  model::Status set(const std::string& key, const T& value) const;
+
+ private:
+  explicit Store(std::filesystem::path directory) : directory_(std::move(directory)) {}
+
+  std::filesystem::path directory_;
+};
+
+}  // namespace store
