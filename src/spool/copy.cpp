@@ -30,9 +30,10 @@ class CopyStages {
   static model::Result<std::unique_ptr<CopyStages>> start(int target) {
     std::unique_ptr<CopyStages> stages(new CopyStages(target));
     try {
-      stages->threads_.emplace_back([raw = stages.get()] { raw->ring_.run(0, [raw](auto chunk) { raw->hash_whole(chunk); }); });
-      stages->threads_.emplace_back([raw = stages.get()] { raw->ring_.run(1, [raw](auto chunk) { raw->hash_part(chunk); }); });
-      stages->threads_.emplace_back([raw = stages.get()] { raw->ring_.run(2, [raw](auto chunk) { raw->write(chunk); }); });
+      CopyStages* raw = stages.get();
+      stages->threads_.emplace_back([raw] { raw->ring_.run(0, [raw](auto chunk) { raw->hash_whole(chunk); }); });
+      stages->threads_.emplace_back([raw] { raw->ring_.run(1, [raw](auto chunk) { raw->hash_part(chunk); }); });
+      stages->threads_.emplace_back([raw] { raw->ring_.run(2, [raw](auto chunk) { raw->write(chunk); }); });
     } catch (const std::system_error& e) {
       return model::Error::io(std::string("cannot start a copy thread: ") + e.what());
     }
@@ -99,7 +100,6 @@ class CopyStages {
   std::vector<model::Digest> parts_;
   std::uint64_t written_ = 0;
   std::atomic<int> write_error_{0};
-  // Last: the threads go before the state they use.
   ChunkRing ring_;
   std::vector<std::thread> threads_;
 };
