@@ -18,7 +18,6 @@ async function refreshSnapshot() {
   } catch (failure) {
     status.textContent = failure;
   }
-  console.info(`corvanta: page ready (${status.textContent})`);
 }
 
 window.__corvanta.listen("desktop:changed", refreshSnapshot);

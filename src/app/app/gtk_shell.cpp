@@ -20,7 +20,7 @@ gboolean quit_loop(gpointer) {
 
 }  // namespace
 
-GtkShell::GtkShell(const Context& context, std::filesystem::path private_folder, bool console_to_stdout)
+GtkShell::GtkShell(const Context& context, std::filesystem::path private_folder, bool trace_page)
     : tray_id_("corvanta"),
       tray_title_(context.product_name),
       icon_png_(context.icon_png),
@@ -36,7 +36,7 @@ GtkShell::GtkShell(const Context& context, std::filesystem::path private_folder,
   settings.scheme = context.page_scheme;
   settings.start = context.page_start;
   settings.content_security_policy = context.content_security_policy;
-  settings.console_to_stdout = console_to_stdout;
+  settings.trace = trace_page;
 
   platform::webview::WindowHandlers handlers;
   handlers.command = [this](std::string name, nlohmann::json args, platform::webview::Reply reply) {

@@ -18,7 +18,7 @@ class Application;
 class GtkShell final : public Shell {
  public:
   // `private_folder` is where the indicator's icon file is written.
-  GtkShell(const Context& context, std::filesystem::path private_folder, bool console_to_stdout);
+  GtkShell(const Context& context, std::filesystem::path private_folder, bool trace_page);
 
   // Routes the page's commands and the window's events to `app`.
   void connect(Application& app) { app_ = &app; }

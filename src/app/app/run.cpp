@@ -13,6 +13,7 @@
 #include "app/app/folders.h"
 #include "app/app/gtk_shell.h"
 #include "app/app/handlers.h"
+#include "app/app/launches.h"
 #include "app/app/runtime.h"
 #include "app/app/setup.h"
 #include "embedded/icons.h"
@@ -45,8 +46,9 @@ gboolean quit_on_signal(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
-bool console_to_stdout() {
-  const char* value = std::getenv("CORVANTA_PAGE_CONSOLE");
+// Page diagnostics on standard error, for tests and measurements.
+bool trace_page() {
+  const char* value = std::getenv("CORVANTA_TRACE_PAGE");
   return value != nullptr && std::string_view(value) == "1";
 }
 
@@ -75,19 +77,14 @@ void run(int argc, char** argv, Hooks hooks) {
 
   // Never destroyed: they live until the process leaves.
   auto* runtime = new Runtime();
-  auto* shell = new GtkShell(context, folders->instance, console_to_stdout());
+  auto* shell = new GtkShell(context, folders->instance, trace_page());
   auto* app = new Application(*shell, *runtime, *folders, arguments, std::move(hooks));
   shell->connect(*app);
 
   if (auto failure = setup(*app)) stop_start(*failure);
 
-  acquired.guard->listen(runtime->workers(), [app](platform::single_instance::Launch launch) {
-    on_second_instance(*app, launch.arguments, launch.working_directory);
-  });
-  acquired.guard.release();
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    if (is_program_link(arguments[i])) on_open_url(*app, arguments[i]);
-  }
+  accept_later_launches(*app, *acquired.guard.release());
+  open_launch_links(*app);
   // Ending the session asks the program to quit the way the menu does.
   g_unix_signal_add(SIGTERM, quit_on_signal, app);
   g_unix_signal_add(SIGINT, quit_on_signal, app);

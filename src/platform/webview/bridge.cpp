@@ -25,6 +25,11 @@ std::string_view bridge_script() {
       }
     }
   };
+  const trace = window.webkit.messageHandlers.corvantaTrace;
+  if (trace) {
+    document.addEventListener("securitypolicyviolation", (e) =>
+      trace.postMessage(`${e.effectiveDirective} ${e.blockedURI || "inline"}`));
+  }
   Object.defineProperty(window, "__corvanta", { value: Object.freeze({ invoke, listen }) });
   Object.defineProperty(window, "__corvantaDispatch", { value: dispatch });
 })();

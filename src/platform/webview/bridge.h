@@ -10,11 +10,13 @@ namespace platform::webview {
 
 // The name of the page's message handler: window.webkit.messageHandlers.<name>.
 inline constexpr const char* message_handler = "corvanta";
+// Present only while tracing: takes the page's policy violations.
+inline constexpr const char* trace_handler = "corvantaTrace";
 
 // The script put into the page before its own scripts: `window.__corvanta`
 // with `invoke(command, args)` (a promise of the reply; rejected with the
 // failure text) and `listen(event, handler)` (returns the function that ends
-// the subscription).
+// the subscription). While tracing it also reports policy violations.
 std::string_view bridge_script();
 
 // A command message as the page's bridge sends it: {"command": text, "args": any}.

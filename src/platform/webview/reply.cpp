@@ -1,6 +1,7 @@
 #include "platform/webview/reply.h"
 
 #include <atomic>
+#include <cstdio>
 #include <optional>
 
 #include <webkit2/webkit2.h>
@@ -15,10 +16,15 @@ struct Answer {
   JSCContext* context;
   std::optional<std::string> json;
   std::string failure;
+  std::string trace_label;
 };
 
 gboolean deliver(gpointer data) {
   auto* answer = static_cast<Answer*>(data);
+  if (!answer->trace_label.empty()) {
+    std::fprintf(stderr, "page: reply to %s: %s %s\n", answer->trace_label.c_str(), answer->json ? "value" : "failure",
+                 answer->json ? answer->json->c_str() : answer->failure.c_str());
+  }
   if (answer->json) {
     JSCValue* value = jsc_value_new_from_json(answer->context, answer->json->c_str());
     webkit_script_message_reply_return_value(answer->reply, value);
@@ -41,12 +47,13 @@ void release(gpointer data) {
 struct Reply::Pending {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
+  std::string trace_label;
   std::atomic<bool> answered{false};
 
   void answer(std::optional<std::string> json, std::string failure) {
     if (answered.exchange(true)) return;
     auto* a = new Answer{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context)), std::move(json),
-                         std::move(failure)};
+                         std::move(failure), trace_label};
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver, a, release);
   }
 
@@ -57,8 +64,9 @@ struct Reply::Pending {
   }
 };
 
-Reply make_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+Reply make_reply(WebKitScriptMessageReply* reply, JSCContext* context, std::string trace_label) {
   auto pending = std::make_shared<Reply::Pending>();
+  pending->trace_label = std::move(trace_label);
   pending->reply = webkit_script_message_reply_ref(reply);
   pending->context = JSC_CONTEXT(g_object_ref(context));
   return Reply(std::move(pending));

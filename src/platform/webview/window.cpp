@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "platform/embed/embedded.h"
@@ -78,18 +79,23 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* parts = static_cast<Parts*>(data);
-  Reply answer = make_reply(reply, jsc_value_get_context(value));
-  // Frames cannot load (frame-src 'none') and navigation never leaves the
-  // page's origin, but the page must still be the program's own.
-  if (!is_own_page(*parts, webkit_web_view_get_uri(parts->view))) {
-    answer.failure("Commands are only accepted from the program's own page");
-    return TRUE;
-  }
   std::optional<CommandMessage> message;
   if (jsc_value_is_string(value)) {
     char* text = jsc_value_to_string(value);
     message = read_command_message(text);
     g_free(text);
+  }
+  std::string trace_label;
+  if (parts->settings.trace) {
+    trace_label = message ? message->command : "a malformed message";
+    std::fprintf(stderr, "page: command %s\n", trace_label.c_str());
+  }
+  Reply answer = make_reply(reply, jsc_value_get_context(value), trace_label);
+  // Frames cannot load (frame-src 'none') and navigation never leaves the
+  // page's origin, but the page must still be the program's own.
+  if (!is_own_page(*parts, webkit_web_view_get_uri(parts->view))) {
+    answer.failure("Commands are only accepted from the program's own page");
+    return TRUE;
   }
   if (!message) {
     answer.failure("The command message is not valid");
@@ -99,6 +105,16 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     parts->handlers.command(std::move(message->command), std::move(message->args), std::move(answer));
   }
   return TRUE;
+}
+
+void on_trace(WebKitUserContentManager*, JSCValue* value, gpointer) {
+  char* text = jsc_value_to_string(value);
+  std::fprintf(stderr, "page: policy violation: %s\n", text);
+  g_free(text);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_FINISHED) std::fprintf(stderr, "page: loaded %s\n", webkit_web_view_get_uri(view));
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -236,13 +252,17 @@ Window::Window(WindowSettings settings, WindowHandlers handlers) : parts_(new Pa
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + message_handler).c_str(),
                    G_CALLBACK(on_command), parts_);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler, nullptr);
+  if (parts_->settings.trace) {
+    g_signal_connect(content, (std::string("script-message-received::") + trace_handler).c_str(),
+                     G_CALLBACK(on_trace), nullptr);
+    webkit_user_content_manager_register_script_message_handler(content, trace_handler);
+  }
 
   parts_->view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   g_object_unref(content);
   g_object_unref(context);
-  WebKitSettings* web_settings = webkit_web_view_get_settings(parts_->view);
-  webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, parts_->settings.console_to_stdout);
+  if (parts_->settings.trace) g_signal_connect(parts_->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(parts_->view, "decide-policy", G_CALLBACK(on_decide_policy), parts_);
   g_signal_connect(parts_->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), parts_);
 

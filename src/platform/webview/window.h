@@ -27,8 +27,9 @@ struct WindowSettings {
   std::string scheme;
   std::string start;
   std::string content_security_policy;
-  // Writes the page's console messages to standard output (diagnostics).
-  bool console_to_stdout = false;
+  // Diagnostics on standard error: page loads, commands, replies and
+  // content security policy violations.
+  bool trace = false;
 };
 
 // What the window reports; every callback runs on the main thread.

@@ -1,6 +1,7 @@
 #include "app/app/setup.h"
 
 #include <atomic>
+#include <fstream>
 
 #include "app_fixture.h"
 #include "store/store.h"
