@@ -6,9 +6,12 @@
 // A type T is readable and writable when `JsonCodec<T>` exists, with
 //   static void write(JsonWriter&, const T&);
 //   static Result<T> read(const JsonValue&);
-// Codecs are given here for bool, unsigned integers (checked against their
-// width), std::string, std::filesystem::path, nlohmann::json (free form),
-// std::optional, std::vector, std::set and std::map with text keys.
+// Codecs are given here for bool, unsigned integers, std::string,
+// std::filesystem::path, nlohmann::json (free form), std::optional,
+// std::vector, std::set and std::map with text keys. An unsigned integer
+// reads only a whole number within its width: a negative, fractional,
+// exponent or too-wide number fails. A path is written only when its text
+// is UTF-8 ("path contains invalid UTF-8 characters"), and so is text.
 //
 // A record is described by a `JsonRecord`: its name and its fields in
 // declaration order, e.g.
@@ -19,8 +22,11 @@
 //       json_field<&Destination::task_uuid>("task_uuid").omit_when_none(),
 //   });
 //
-// and its codec, declared in a header so that other records can hold it,
-// forwards to `schema.write` and `schema.read`. The reader then:
+// Its codec is declared in a header with `MODEL_JSON_CODEC(Record);` (inside
+// namespace model), so that other records can hold it; its two functions,
+// defined beside the schema, forward to `schema.write` and `schema.read`;
+// `MODEL_JSON_INSTANTIATE(Record)` there provides model/json.h's functions
+// for it. The reader then:
 // - takes a JSON object whose member names match the field names exactly;
 //   members that name no field are skipped whatever they hold; a field given
 //   twice fails with "duplicate field `name`";
@@ -135,47 +141,33 @@ struct JsonCodec<std::optional<T>> {
   }
 };
 
-template <typename T>
-struct JsonCodec<std::vector<T>> {
-  static void write(JsonWriter& writer, const std::vector<T>& values) {
+// A JSON array read element by element, failing as a whole at the first
+// bad element. A set writes in its own order (ascending byte order for
+// text) and keeps an element read twice once.
+template <typename Container>
+struct JsonSequenceCodec {
+  using Element = typename Container::value_type;
+  static void write(JsonWriter& writer, const Container& values) {
     writer.begin_array();
-    for (const auto& v : values) JsonCodec<T>::write(writer, v);
+    for (const auto& v : values) JsonCodec<Element>::write(writer, v);
     writer.end_array();
   }
-  // Fails as a whole at the first bad element.
-  static Result<std::vector<T>> read(const JsonValue& value) {
+  static Result<Container> read(const JsonValue& value) {
     if (!value.is(JsonValue::Kind::Array)) return json_invalid_type(value, "a sequence");
-    std::vector<T> out;
-    out.reserve(value.items().size());
+    Container out;
     for (const auto& item : value.items()) {
-      auto element = JsonCodec<T>::read(item);
+      auto element = JsonCodec<Element>::read(item);
       if (!element) return std::move(element).error();
-      out.push_back(std::move(*element));
+      out.insert(out.end(), std::move(*element));
     }
     return out;
   }
 };
 
-// Written in the set's order (ascending byte order for text); an element
-// read twice is kept once.
 template <typename T>
-struct JsonCodec<std::set<T>> {
-  static void write(JsonWriter& writer, const std::set<T>& values) {
-    writer.begin_array();
-    for (const auto& v : values) JsonCodec<T>::write(writer, v);
-    writer.end_array();
-  }
-  static Result<std::set<T>> read(const JsonValue& value) {
-    if (!value.is(JsonValue::Kind::Array)) return json_invalid_type(value, "a sequence");
-    std::set<T> out;
-    for (const auto& item : value.items()) {
-      auto element = JsonCodec<T>::read(item);
-      if (!element) return std::move(element).error();
-      out.insert(std::move(*element));
-    }
-    return out;
-  }
-};
+struct JsonCodec<std::vector<T>> : JsonSequenceCodec<std::vector<T>> {};
+template <typename T>
+struct JsonCodec<std::set<T>> : JsonSequenceCodec<std::set<T>> {};
 
 // A free-form map: written in ascending key order; a key read twice keeps
 // its last value, as in any JSON map.

@@ -2,11 +2,12 @@
 
 #include "editing/session.h"
 #include "model/json.h"
-#include "support/json_failure.h"
+#include "support/json_cases.h"
 
 using editing::EditSession;
 using editing::EditState;
 using test_support::json_failure;
+using test_support::replaced;
 
 namespace {
 
@@ -49,31 +50,22 @@ TEST(EditSessionJsonTest, WritesEveryFieldInOrder) {
 }
 
 TEST(EditSessionJsonTest, ReaderFollowsTheRecordRules) {
-  auto replaced = [](const std::string& from, const std::string& to) {
-    std::string text = opening_text;
-    text.replace(text.find(from), from.size(), to);
-    return text;
-  };
-  struct Case {
-    std::string payload;
-    std::string failure;
-  };
-  const Case cases[] = {
-      {replaced(R"("pending_item":null,"saved_version":null,"saved_at":null,)", ""), ""},
-      {replaced(R"("closing":false,)", ""), "missing field `closing`"},
-      {replaced(R"("synced_checksum":"",)", ""), "missing field `synced_checksum`"},
-      {replaced(R"("id":"3f2a1b0c-9d8e-4f7a-8b6c-5d4e3f2a1b0c","account":"acct",)", ""), "missing field `id`"},
-      {replaced(R"("closing":false)", R"("closing":null)"), "invalid type: null, expected a boolean"},
-      {replaced(R"("saved_version":null)", R"("saved_version":4294967296)"),
+  auto edited = [](std::string_view from, std::string_view to) { return replaced(opening_text, from, to); };
+  test_support::expect_json_reads<EditSession>({
+      {edited(R"("pending_item":null,"saved_version":null,"saved_at":null,)", ""), ""},
+      {edited(R"("closing":false,)", ""), "missing field `closing`"},
+      {edited(R"("synced_checksum":"",)", ""), "missing field `synced_checksum`"},
+      {edited(R"("id":"3f2a1b0c-9d8e-4f7a-8b6c-5d4e3f2a1b0c","account":"acct",)", ""), "missing field `id`"},
+      {edited(R"("closing":false)", R"("closing":null)"), "invalid type: null, expected a boolean"},
+      {edited(R"("saved_version":null)", R"("saved_version":4294967296)"),
        "invalid value: integer `4294967296`, expected u32"},
-      {replaced(R"("base_version":3)", R"("base_version":3,"base_version":3)"), "duplicate field `base_version`"},
-      {replaced(R"("state":"opening")", R"("state":"Editing")"),
+      {edited(R"("base_version":3)", R"("base_version":3,"base_version":3)"), "duplicate field `base_version`"},
+      {edited(R"("state":"opening")", R"("state":"Editing")"),
        "unknown variant `Editing`, expected one of `opening`, `editing`, `saving`, `conflict`, `failed`"},
-      {replaced(R"("state":"opening")", R"("state":"saving","note":{"x":[1]})"), ""},
-      {replaced(R"("copy_to":{"client_uuid":"c",)", R"("copy_to":{)"), "missing field `client_uuid`"},
+      {edited(R"("state":"opening")", R"("state":"saving","note":{"x":[1]})"), ""},
+      {edited(R"("copy_to":{"client_uuid":"c",)", R"("copy_to":{)"), "missing field `client_uuid`"},
       {"null", "invalid type: null, expected struct EditSession"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(json_failure(model::from_json<EditSession>(c.payload)), c.failure) << c.payload;
+  });
 }
 
 TEST(EditSessionJsonTest, ALocalPathThatIsNotUtf8FailsTheWrite) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/json_failure.h"
+#include "support/json_cases.h"
 
 using test_support::json_failure;
 
@@ -75,11 +75,7 @@ TEST(JsonCodecTest, NestedRecordsWithMapsAndDefaults) {
   EXPECT_EQ(read->data.url, std::nullopt);
   EXPECT_EQ(*model::to_json(*read), R"({"data":{"url":null,"parts":{"1":"a","2":"c"}}})");
 
-  struct Case {
-    const char* payload;
-    const char* failure;
-  };
-  const Case cases[] = {
+  test_support::expect_json_reads<Envelope>({
       {R"({"data":{}})", ""},
       {R"({"data":{"parts":null}})", "invalid type: null, expected a map"},
       {R"({"data":{"parts":{"1":5}}})", "invalid type: integer `5`, expected a string"},
@@ -89,16 +85,11 @@ TEST(JsonCodecTest, NestedRecordsWithMapsAndDefaults) {
       {R"([])", "invalid length 0, expected struct Envelope with 1 element"},
       {R"([{},{}])", "invalid length 2, expected struct Envelope with 1 element"},
       {R"({"data":[]})", "invalid length 0, expected struct Transport with 2 elements"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(json_failure(model::from_json<Envelope>(c.payload)), c.failure) << c.payload;
+  });
 }
 
 TEST(JsonCodecTest, NumbersMustFitTheirWidth) {
-  struct Case {
-    const char* payload;
-    const char* failure;
-  };
-  const Case cases[] = {
+  test_support::expect_json_reads<Sample>({
       {R"({"small":255,"list":[]})", ""},
       {R"({"small":256,"list":[]})", "invalid value: integer `256`, expected u8"},
       {R"({"small":1,"medium":65536,"list":[]})", "invalid value: integer `65536`, expected u16"},
@@ -107,8 +98,7 @@ TEST(JsonCodecTest, NumbersMustFitTheirWidth) {
       {R"({"small":1,"list":[1,2.0]})", "invalid type: floating point `2.0`, expected u32"},
       {R"({"small":true,"list":[]})", "invalid type: boolean `true`, expected u8"},
       {R"({"small":1,"list":{}})", "invalid type: map, expected a sequence"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(json_failure(model::from_json<Sample>(c.payload)), c.failure) << c.payload;
+  });
 
   auto read = model::from_json<Sample>(R"({"list":[3],"small":1,"extra":{"z":[1.5,"x"],"a":null}})");
   ASSERT_TRUE(read.ok());
@@ -121,11 +111,7 @@ TEST(JsonCodecTest, NumbersMustFitTheirWidth) {
 }
 
 TEST(JsonCodecTest, EnumerationsReadExactNames) {
-  struct Case {
-    const char* payload;
-    const char* failure;
-  };
-  const Case cases[] = {
+  test_support::expect_json_reads<Light>({
       {R"("amber")", ""},
       {R"({"green":null})", ""},
       {R"("Amber")", "unknown variant `Amber`, expected one of `red`, `amber`, `green`"},
@@ -134,8 +120,7 @@ TEST(JsonCodecTest, EnumerationsReadExactNames) {
       {"1", "invalid type: integer `1`, expected enum Light"},
       {"[\"red\"]", "invalid type: sequence, expected enum Light"},
       {R"({"green":"x"})", "invalid type: string \"x\", expected unit variant"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(json_failure(model::from_json<Light>(c.payload)), c.failure) << c.payload;
+  });
   EXPECT_EQ(*model::from_json<Light>(R"({"green":null})"), Light::Green);
   EXPECT_EQ(*model::to_json(Light::Amber), R"("amber")");
 }

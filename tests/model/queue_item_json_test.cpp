@@ -4,7 +4,7 @@
 
 #include "model/json.h"
 #include "model/queue_item.h"
-#include "support/json_failure.h"
+#include "support/json_cases.h"
 
 using model::QueueItem;
 using model::QueueState;
@@ -87,11 +87,7 @@ TEST(QueueItemJsonTest, CompletionBodyListsETagFirst) {
 }
 
 TEST(QueueItemJsonTest, ReaderFollowsTheRecordRules) {
-  struct Case {
-    std::string payload;
-    std::string failure;
-  };
-  const Case cases[] = {
+  test_support::expect_json_reads<QueueItem>({
       {with("attempts", ""), ""},
       {with("retry_at", ""), ""},
       {with("attempts", R"("attempts":null)"), "invalid type: null, expected u32"},
@@ -150,8 +146,7 @@ TEST(QueueItemJsonTest, ReaderFollowsTheRecordRules) {
       {with("version_of", R"("version_of":"f")"), "invalid type: string \"f\", expected struct VersionTarget"},
       {with("destination", R"("destination":{"client_uuid":"c"})"), "missing field `client_name`"},
       {captured_text + " \n", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(json_failure(model::from_json<QueueItem>(c.payload)), c.failure) << c.payload;
+  });
 
   std::string trailing = json_failure(model::from_json<QueueItem>(captured_text + " {}"));
   EXPECT_NE(trailing.find("expected end of input"), std::string::npos) << trailing;

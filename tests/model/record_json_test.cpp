@@ -6,7 +6,7 @@
 #include "model/destination.h"
 #include "model/json.h"
 #include "model/settings.h"
-#include "support/json_failure.h"
+#include "support/json_cases.h"
 #include "watched/folder.h"
 
 using model::Account;
@@ -26,16 +26,6 @@ std::string written(const auto& record) {
   auto out = model::to_json(record);
   EXPECT_TRUE(out.ok()) << out.error().debug();
   return out.ok() ? *out : std::string();
-}
-
-struct ReadCase {
-  std::string payload;
-  std::string failure;  // "" when the read succeeds
-};
-
-template <typename T>
-void expect_reads(const std::vector<ReadCase>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(json_failure(model::from_json<T>(c.payload)), c.failure) << c.payload;
 }
 
 TEST(DestinationJsonTest, WritesFieldsInOrderLeavingOutUnsetJobFields) {
@@ -58,7 +48,7 @@ TEST(DestinationJsonTest, WritesFieldsInOrderLeavingOutUnsetJobFields) {
 
 TEST(DestinationJsonTest, ReaderFollowsTheRecordRules) {
   const std::string base = R"("client_name":"Acme","folder_name":"Files","destination":"root")";
-  expect_reads<Destination>({
+  test_support::expect_json_reads<Destination>({
       {R"({"client_uuid":"c",)" + base + "}", ""},
       {R"({"client_uuid":"c","task_uuid":null,)" + base + "}", ""},
       {R"({"uuid":{"deep":[1,{"x":null}],"n":-1.5},"client_uuid":"c",)" + base + "}", ""},
@@ -114,7 +104,7 @@ TEST(AccountJsonTest, WritesAndReads) {
   EXPECT_EQ(written(account), text);
   EXPECT_EQ(*model::from_json<Account>(text), account);
 
-  expect_reads<Account>({
+  test_support::expect_json_reads<Account>({
       {R"({"user_uuid":"u","tenant_id":"t","name":"n","workspace_name":"w"})", ""},
       {R"({"user_uuid":"u","tenant_id":7,"name":"n","workspace_name":"w"})",
        "invalid type: integer `7`, expected a string"},
@@ -161,7 +151,7 @@ TEST(WatchedFolderJsonTest, WritesExistingOnlyWhenPresentAndSorted) {
   WatchedFolder names{"/p", 1, std::set<std::string>{"\xc3\x81.pdf", "a.pdf", "B.pdf", "a.pdf"}};
   EXPECT_EQ(written(names), "{\"path\":\"/p\",\"since\":1,\"existing\":[\"B.pdf\",\"a.pdf\",\"\xc3\x81.pdf\"]}");
 
-  expect_reads<WatchedFolder>({
+  test_support::expect_json_reads<WatchedFolder>({
       {R"({"path":"/p","since":1})", ""},
       {R"({"path":"/p","since":1,"existing":null})", ""},
       {R"({"path":"/p","since":1,"existing":["b","a","b"]})", ""},
@@ -191,7 +181,7 @@ TEST(SettingsJsonTest, WritesAllThreeFields) {
 }
 
 TEST(SettingsJsonTest, ReaderFollowsTheRecordRules) {
-  expect_reads<Settings>({
+  test_support::expect_json_reads<Settings>({
       {R"({"autostart":false,"recent_clients":[]})", ""},
       {R"({"recent_clients":[]})", "missing field `autostart`"},
       {R"({"autostart":false})", "missing field `recent_clients`"},

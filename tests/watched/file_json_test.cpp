@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "model/json.h"
-#include "support/json_failure.h"
+#include "support/json_cases.h"
 #include "watched/file.h"
 
 using test_support::json_failure;
+using test_support::replaced;
 using watched::WatchedFile;
 using watched::WatchedState;
 
@@ -37,33 +38,24 @@ TEST(WatchedFileJsonTest, WritesAllNineFields) {
 }
 
 TEST(WatchedFileJsonTest, ReaderFollowsTheRecordRules) {
-  auto replaced = [](const std::string& from, const std::string& to) {
-    std::string text = waiting_text;
-    text.replace(text.find(from), from.size(), to);
-    return text;
-  };
-  struct Case {
-    std::string payload;
-    std::string failure;
-  };
-  const Case cases[] = {
-      {replaced(R"(,"queue_item":null)", ""), ""},
-      {replaced(R"("detected_at":1700000003,)", ""), "missing field `detected_at`"},
-      {replaced(R"("state":"to_file")", R"("state":"filed")"), ""},
-      {replaced(R"("state":"to_file")", R"("state":{"dismissed":null})"), ""},
-      {replaced(R"("state":"to_file")", R"("state":"to-file")"),
+  auto edited = [](std::string_view from, std::string_view to) { return replaced(waiting_text, from, to); };
+  test_support::expect_json_reads<WatchedFile>({
+      {edited(R"(,"queue_item":null)", ""), ""},
+      {edited(R"("detected_at":1700000003,)", ""), "missing field `detected_at`"},
+      {edited(R"("state":"to_file")", R"("state":"filed")"), ""},
+      {edited(R"("state":"to_file")", R"("state":{"dismissed":null})"), ""},
+      {edited(R"("state":"to_file")", R"("state":"to-file")"),
        "unknown variant `to-file`, expected one of `to_file`, `filing`, `filed`, `dismissed`"},
-      {replaced(R"("modified":1700000000123456789)", R"("modified":18446744073709551616)"),
+      {edited(R"("modified":1700000000123456789)", R"("modified":18446744073709551616)"),
        "invalid type: floating point `18446744073709551616`, expected u64"},
-      {replaced(R"("file_size":48213)", R"("file_size":null)"), "invalid type: null, expected u64"},
-      {replaced(R"("path")", R"("path":"/x","path")"), "duplicate field `path`"},
+      {edited(R"("file_size":48213)", R"("file_size":null)"), "invalid type: null, expected u64"},
+      {edited(R"("path")", R"("path":"/x","path")"), "duplicate field `path`"},
       {R"(["i","a","/p","p.pdf",1,2,3,"filed",null])", ""},
       {R"(["i","a","/p","p.pdf",1,2,3,"filed"])", "invalid length 8, expected struct WatchedFile with 9 elements"},
       {"{}", "missing field `id`"},
       {"[]", "invalid length 0, expected struct WatchedFile with 9 elements"},
       {"\"x\"", "invalid type: string \"x\", expected struct WatchedFile"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(json_failure(model::from_json<WatchedFile>(c.payload)), c.failure) << c.payload;
+  });
 }
 
 TEST(WatchedFileJsonTest, APathThatIsNotUtf8FailsTheWrite) {
