@@ -144,7 +144,15 @@ model::Result<Polled> FolderWatch::poll(const store::Store& store, const std::st
       }
       if (!stability.observe(path.native(), current->size, current->modified, now)) continue;
 
-      WatchedFile record = found ? *found : WatchedFile{model::new_uuid(), account, path, *name};
+      WatchedFile record;
+      if (found) {
+        record = *found;
+      } else {
+        record.id = model::new_uuid();
+        record.account = account;
+        record.path = path;
+        record.file_name = *name;
+      }
       record.file_size = current->size;
       record.modified = current->modified;
       record.detected_at = wall_clock_();
