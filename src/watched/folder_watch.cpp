@@ -1,6 +1,7 @@
 #include "watched/folder_watch.h"
 
 #include <unordered_map>
+#include <utility>
 
 #include "model/paths.h"
 #include "model/uuid.h"
@@ -10,7 +11,7 @@
 #include "watched/filing.h"
 #include "watched/listing.h"
 #include "watched/pdf_name.h"
-#include "store/utf8.h"
+#include "model/json_writer.h"
 
 namespace watched {
 
@@ -18,12 +19,14 @@ namespace {
 
 constexpr std::uint64_t nanos_per_second = 1'000'000'000;
 
-// Equal for paths whose components are equal, so that a record is found
+// Equal exactly when `model::same_path` holds, so that a record is found
 // whatever separators its folder was written with.
 std::string component_key(const std::filesystem::path& path) {
   std::string key;
+  bool leading = true;
   for (const auto& component : path) {
-    if (component.empty() || component == ".") continue;
+    const bool dot_says_something = std::exchange(leading, false);
+    if (component.empty() || (component == "." && !dot_says_something)) continue;
     if (!key.empty() && key.back() != '/') key += '/';
     key += component.native();
   }
@@ -131,7 +134,7 @@ model::Result<Polled> FolderWatch::poll(const store::Store& store, const std::st
       const std::filesystem::path path = folder.path / entry_name;
       const auto name = pdf_name(path);
       // A record's path must be valid UTF-8 to be stored at all.
-      if (!name || !store::is_utf8(path.native())) continue;
+      if (!name || !model::is_utf8(path.native())) continue;
       const auto current = attributes(path, Links::Keep);
       if (!current || !current->regular) continue;
       if (!accepted(folder, *name, current->modified)) continue;
