@@ -38,6 +38,9 @@ FeedServer::FeedServer() {
     }
     response.set_content(std::string(package_.begin(), package_.end()), "application/octet-stream");
   });
+  server_.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("/package");
+  });
   port_ = server_.bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
 }

@@ -14,7 +14,7 @@ namespace updates_test {
 inline constexpr const char* manifest_path = "/desktop/stable/latest.json";
 
 // An update host on 127.0.0.1: the manifest and one package, each answer
-// set by the test, each request counted.
+// set by the test, each request counted; "/moved" redirects to the package.
 class FeedServer {
  public:
   FeedServer();
