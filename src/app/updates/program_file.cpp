@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,8 +46,12 @@ model::Result<Installation> Installation::current(int argc, char** argv) {
   return Installation{std::move(program), std::vector<std::string>(argv, argv + argc)};
 }
 
-bool replace_program(const std::filesystem::path& program, std::span<const std::uint8_t> package) {
+bool replace_program(const std::filesystem::path& path, std::span<const std::uint8_t> package) {
   if (!is_executable_image(package)) return false;
+  // Through a link, the file it names is the program; the link stays.
+  std::error_code error;
+  auto program = std::filesystem::canonical(path, error);
+  if (error) return false;
   struct stat current {};
   if (::stat(program.c_str(), &current) != 0 || !S_ISREG(current.st_mode)) return false;
   if (::access(program.c_str(), W_OK) != 0) return false;

@@ -250,6 +250,18 @@ TEST_F(UpdatesTest, InstallReplacesTheProgramFileWhole) {
   EXPECT_FALSE(*again);
 }
 
+TEST_F(UpdatesTest, InstallThroughALinkReplacesTheFileItNames) {
+  auto link = folder.path() / "link";
+  std::filesystem::create_symlink(program, link);
+  context.installation.program = link;
+  offer("0.2.0");
+  ASSERT_TRUE(updates::fetch(context).ok());
+  auto installed = updates::install(context);
+  ASSERT_TRUE(installed.ok()) << error_text(installed.error());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(read_bytes(program), new_program);
+}
+
 TEST_F(UpdatesTest, FailedInstallLeavesTheProgramAndNothingWaiting) {
   Bytes changed_after_download = new_program;
   changed_after_download[5] ^= 1;
