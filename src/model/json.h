@@ -13,12 +13,18 @@ namespace model {
 // every other place a record crosses a boundary.
 //
 // `to_json` writes compact JSON with the fields in declaration order; it fails
-// with `Error::json` only for a path that is not valid UTF-8.
+// with `Error::json` only for a path (or a text) that is not valid UTF-8.
 // `from_json` reads JSON text strictly (a member given twice, trailing text,
 // a negative, fractional or too-wide number all fail) and reports a failure as
 // `Error::json` whose cause is the reader's message.
 // `from_json_value` reads a value the window shell has already parsed (a
 // command argument) by the same rules.
+//
+// Provided for Destination, Account, std::optional<Account>, Settings,
+// watched::WatchedFolder, QueueItem, std::string, std::filesystem::path and
+// bool by corvanta_model; editing::EditSession by corvanta_editing_records;
+// watched::WatchedFile by corvanta_watched_records. The toolkit behind them,
+// for further records, is model/json_codec.h.
 template <typename T>
 Result<std::string> to_json(const T& record);
 template <typename T>

@@ -23,6 +23,10 @@ struct UploadPart {
   bool operator==(const UploadPart&) const = default;
 };
 
+// The parts as a free-form JSON list for the body that completes an upload;
+// its objects keep their keys sorted, so "ETag" comes before "PartNumber".
+nlohmann::json free_form(const std::vector<UploadPart>& parts);
+
 // The workspace file that an upload replaces with a new version.
 struct VersionTarget {
   std::string file_uuid;

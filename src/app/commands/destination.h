@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+
+#include "model/destination.h"
+#include "model/result.h"
+#include "model/settings.h"
+
+namespace commands {
+
+// How many recent Clients the settings keep.
+inline constexpr std::size_t recent_clients_limit = 8;
+
+// Checks a Destination that came from the page before anything uses it:
+// every uuid it carries must be a UUID, a request item needs its Job, and the
+// kind of place must agree with the folder. Fails with `Error::Invalid`.
+model::Status validate_destination(const model::Destination& destination);
+
+// Puts `destination`, without its Job and request item, first among the
+// recent Clients, in place of any entry of the same Client, and keeps the
+// newest `recent_clients_limit`. The caller reads and writes the Settings.
+void remember(model::Settings& settings, model::Destination destination);
+
+}  // namespace commands

@@ -1,0 +1,39 @@
+#include "editing/session_json.h"
+
+#include "model/record_json.h"
+
+namespace model {
+namespace {
+
+using editing::EditSession;
+using editing::EditState;
+
+const JsonEnum<EditState> state_names("EditState", {"opening", "editing", "saving", "conflict", "failed"});
+
+const JsonRecord<EditSession> schema("EditSession", {
+    json_field<&EditSession::id>("id"),
+    json_field<&EditSession::account>("account"),
+    json_field<&EditSession::file_uuid>("file_uuid"),
+    json_field<&EditSession::file_name>("file_name"),
+    json_field<&EditSession::local_path>("local_path"),
+    json_field<&EditSession::base_version>("base_version"),
+    json_field<&EditSession::synced_checksum>("synced_checksum"),
+    json_field<&EditSession::state>("state"),
+    json_field<&EditSession::pending_item>("pending_item"),
+    json_field<&EditSession::saved_version>("saved_version"),
+    json_field<&EditSession::saved_at>("saved_at"),
+    json_field<&EditSession::closing>("closing"),
+    json_field<&EditSession::copy_to>("copy_to"),
+});
+
+}  // namespace
+
+void JsonCodec<EditState>::write(JsonWriter& writer, const EditState& value) { state_names.write(writer, value); }
+Result<EditState> JsonCodec<EditState>::read(const JsonValue& value) { return state_names.read(value); }
+
+void JsonCodec<EditSession>::write(JsonWriter& writer, const EditSession& value) { schema.write(writer, value); }
+Result<EditSession> JsonCodec<EditSession>::read(const JsonValue& value) { return schema.read(value); }
+
+MODEL_JSON_INSTANTIATE(editing::EditSession)
+
+}  // namespace model

@@ -1,0 +1,24 @@
+#include "model/record_json.h"
+
+namespace model {
+namespace {
+
+// The workspace need not send `origin`; sign-in sets it.
+const JsonRecord<Account> schema("Account", {
+    json_field<&Account::origin>("origin").or_default(),
+    json_field<&Account::user_uuid>("user_uuid"),
+    json_field<&Account::tenant_id>("tenant_id"),
+    json_field<&Account::name>("name"),
+    json_field<&Account::workspace_name>("workspace_name"),
+});
+
+}  // namespace
+
+void JsonCodec<Account>::write(JsonWriter& writer, const Account& value) { schema.write(writer, value); }
+Result<Account> JsonCodec<Account>::read(const JsonValue& value) { return schema.read(value); }
+
+MODEL_JSON_INSTANTIATE(Account)
+// The setting "active_account": null while nobody is signed in.
+MODEL_JSON_INSTANTIATE(std::optional<Account>)
+
+}  // namespace model

@@ -1,0 +1,148 @@
+#include "model/json_writer.h"
+
+namespace model {
+
+bool is_utf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size) {
+    unsigned char lead = bytes[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;   // overlong
+      if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;   // overlong
+      if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+    } else {
+      return false;
+    }
+    if (size - i < length) return false;
+    if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
+    for (std::size_t k = 2; k < length; ++k) {
+      if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+void JsonWriter::before_value() {
+  if (levels_.empty() || !levels_.back().array) return;  // an object's value follows its key
+  if (!levels_.back().empty) out_ += ',';
+  levels_.back().empty = false;
+}
+
+void JsonWriter::append_escaped(std::string_view text) {
+  static constexpr char digits[] = "0123456789abcdef";
+  out_ += '"';
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out_ += "\\\""; break;
+      case '\\': out_ += "\\\\"; break;
+      case '\b': out_ += "\\b"; break;
+      case '\f': out_ += "\\f"; break;
+      case '\n': out_ += "\\n"; break;
+      case '\r': out_ += "\\r"; break;
+      case '\t': out_ += "\\t"; break;
+      default:
+        if (byte < 0x20) {
+          out_ += "\\u00";
+          out_ += digits[byte >> 4];
+          out_ += digits[byte & 0xF];
+        } else {
+          out_ += c;
+        }
+    }
+  }
+  out_ += '"';
+}
+
+void JsonWriter::null() {
+  before_value();
+  out_ += "null";
+}
+
+void JsonWriter::boolean(bool value) {
+  before_value();
+  out_ += value ? "true" : "false";
+}
+
+void JsonWriter::number(std::uint64_t value) {
+  before_value();
+  out_ += std::to_string(value);
+}
+
+void JsonWriter::string(std::string_view text) {
+  if (!is_utf8(text)) fail("text contains invalid UTF-8 characters");
+  before_value();
+  append_escaped(text);
+}
+
+void JsonWriter::path(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  if (!is_utf8(text)) fail("path contains invalid UTF-8 characters");
+  before_value();
+  append_escaped(text);
+}
+
+void JsonWriter::free_form(const nlohmann::json& value) {
+  before_value();
+  try {
+    out_ += value.dump();
+  } catch (const nlohmann::json::exception& e) {
+    // dump refuses text that is not UTF-8.
+    fail(e.what());
+  }
+}
+
+void JsonWriter::begin_object() {
+  before_value();
+  out_ += '{';
+  levels_.push_back({false, true});
+}
+
+void JsonWriter::key(std::string_view name) {
+  if (!levels_.back().empty) out_ += ',';
+  levels_.back().empty = false;
+  append_escaped(name);
+  out_ += ':';
+}
+
+void JsonWriter::end_object() {
+  levels_.pop_back();
+  out_ += '}';
+}
+
+void JsonWriter::begin_array() {
+  before_value();
+  out_ += '[';
+  levels_.push_back({true, true});
+}
+
+void JsonWriter::end_array() {
+  levels_.pop_back();
+  out_ += ']';
+}
+
+void JsonWriter::fail(std::string message) {
+  if (!error_) error_ = std::move(message);
+}
+
+Result<std::string> JsonWriter::finish() && {
+  if (error_) return Error::json(std::move(*error_));
+  return std::move(out_);
+}
+
+}  // namespace model

@@ -1,0 +1,35 @@
+#include "model/paths.h"
+
+#include <string_view>
+#include <vector>
+
+namespace model {
+namespace {
+
+// The components of a path as the comparison sees them: a leading "/" is
+// one, empty components and "." after the first component are none.
+std::vector<std::string_view> components(const std::filesystem::path& path) {
+  std::string_view text = path.native();
+  std::vector<std::string_view> out;
+  if (text.starts_with('/')) out.push_back("/");
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('/', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view part = text.substr(start, end - start);
+    // A leading "." says the path is relative to the current folder; later
+    // ones say nothing.
+    bool leading_dot = part == "." && start == 0;
+    if (!part.empty() && (part != "." || leading_dot)) out.push_back(part);
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return components(a) == components(b);
+}
+
+}  // namespace model

@@ -1,0 +1,24 @@
+#pragma once
+
+// The JSON codecs of the shared records (see model/json_codec.h), for
+// records of other modules that hold one of them.
+
+#include "model/account.h"
+#include "model/destination.h"
+#include "model/json_codec.h"
+#include "model/queue_item.h"
+#include "model/settings.h"
+#include "watched/folder.h"
+
+namespace model {
+
+MODEL_JSON_CODEC(Destination);
+MODEL_JSON_CODEC(Account);
+MODEL_JSON_CODEC(watched::WatchedFolder);
+MODEL_JSON_CODEC(Settings);
+MODEL_JSON_CODEC(QueueState);
+MODEL_JSON_CODEC(UploadPart);
+MODEL_JSON_CODEC(VersionTarget);
+MODEL_JSON_CODEC(QueueItem);
+
+}  // namespace model

@@ -1,0 +1,19 @@
+#include "model/record_json.h"
+
+namespace model {
+namespace {
+
+const JsonRecord<Settings> schema("Settings", {
+    json_field<&Settings::autostart>("autostart"),
+    json_field<&Settings::recent_clients>("recent_clients"),
+    json_field<&Settings::watched_folders>("watched_folders").or_default(),
+});
+
+}  // namespace
+
+void JsonCodec<Settings>::write(JsonWriter& writer, const Settings& value) { schema.write(writer, value); }
+Result<Settings> JsonCodec<Settings>::read(const JsonValue& value) { return schema.read(value); }
+
+MODEL_JSON_INSTANTIATE(Settings)
+
+}  // namespace model

@@ -1,0 +1,23 @@
+#include "model/record_json.h"
+
+namespace model {
+namespace {
+
+using watched::WatchedFolder;
+
+// A folder watched before `existing` was recorded has none and is written
+// without it.
+const JsonRecord<WatchedFolder> schema("WatchedFolder", {
+    json_field<&WatchedFolder::path>("path"),
+    json_field<&WatchedFolder::since>("since"),
+    json_field<&WatchedFolder::existing>("existing").omit_when_none(),
+});
+
+}  // namespace
+
+void JsonCodec<WatchedFolder>::write(JsonWriter& writer, const WatchedFolder& value) { schema.write(writer, value); }
+Result<WatchedFolder> JsonCodec<WatchedFolder>::read(const JsonValue& value) { return schema.read(value); }
+
+MODEL_JSON_INSTANTIATE(watched::WatchedFolder)
+
+}  // namespace model

@@ -1,0 +1,33 @@
+#include "watched/file_json.h"
+
+namespace model {
+namespace {
+
+using watched::WatchedFile;
+using watched::WatchedState;
+
+const JsonEnum<WatchedState> state_names("WatchedState", {"to_file", "filing", "filed", "dismissed"});
+
+const JsonRecord<WatchedFile> schema("WatchedFile", {
+    json_field<&WatchedFile::id>("id"),
+    json_field<&WatchedFile::account>("account"),
+    json_field<&WatchedFile::path>("path"),
+    json_field<&WatchedFile::file_name>("file_name"),
+    json_field<&WatchedFile::file_size>("file_size"),
+    json_field<&WatchedFile::modified>("modified"),
+    json_field<&WatchedFile::detected_at>("detected_at"),
+    json_field<&WatchedFile::state>("state"),
+    json_field<&WatchedFile::queue_item>("queue_item"),
+});
+
+}  // namespace
+
+void JsonCodec<WatchedState>::write(JsonWriter& writer, const WatchedState& value) { state_names.write(writer, value); }
+Result<WatchedState> JsonCodec<WatchedState>::read(const JsonValue& value) { return state_names.read(value); }
+
+void JsonCodec<WatchedFile>::write(JsonWriter& writer, const WatchedFile& value) { schema.write(writer, value); }
+Result<WatchedFile> JsonCodec<WatchedFile>::read(const JsonValue& value) { return schema.read(value); }
+
+MODEL_JSON_INSTANTIATE(watched::WatchedFile)
+
+}  // namespace model
