@@ -1,17 +1,60 @@
 #include "app/updates/manifest.h"
 
-#include <nlohmann/json.hpp>
+#include <map>
+#include <optional>
+
+#include "model/json_codec.h"
 
 namespace updates {
 namespace {
 
-std::optional<std::string> text_member(const nlohmann::json& object, const char* name) {
-  auto member = object.find(name);
-  if (member == object.end() || !member->is_string()) return std::nullopt;
-  return member->get<std::string>();
-}
+struct Package {
+  std::string url;
+  std::string signature;
+};
+
+struct Feed {
+  std::string version;
+  std::optional<std::string> url;
+  std::optional<std::string> signature;
+  std::optional<std::map<std::string, Package>> platforms;
+};
 
 }  // namespace
+}  // namespace updates
+
+namespace model {
+MODEL_JSON_CODEC(updates::Package);
+}  // namespace model
+
+namespace updates {
+namespace {
+
+const model::JsonRecord<Package> package_schema("Package", {
+    model::json_field<&Package::url>("url"),
+    model::json_field<&Package::signature>("signature"),
+});
+
+const model::JsonRecord<Feed> feed_schema("Feed", {
+    model::json_field<&Feed::version>("version"),
+    model::json_field<&Feed::url>("url"),
+    model::json_field<&Feed::signature>("signature"),
+    model::json_field<&Feed::platforms>("platforms"),
+});
+
+}  // namespace
+}  // namespace updates
+
+namespace model {
+void JsonCodec<updates::Package>::write(JsonWriter& writer, const updates::Package& value) {
+  updates::package_schema.write(writer, value);
+}
+Result<updates::Package> JsonCodec<updates::Package>::read(const JsonValue& value) {
+  return updates::package_schema.read(value);
+}
+}  // namespace model
+
+namespace updates {
 
 std::string_view platform_target() {
 #if defined(__x86_64__)
@@ -24,22 +67,17 @@ std::string_view platform_target() {
 }
 
 std::optional<Release> read_manifest(std::string_view text, std::string_view target) {
-  auto manifest = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!manifest.is_object()) return std::nullopt;
-  auto version = text_member(manifest, "version");
-  if (!version) return std::nullopt;
-
-  const nlohmann::json* package = &manifest;
-  if (auto platforms = manifest.find("platforms"); platforms != manifest.end()) {
-    if (!platforms->is_object()) return std::nullopt;
-    auto entry = platforms->find(std::string(target));
-    if (entry == platforms->end() || !entry->is_object()) return std::nullopt;
-    package = &*entry;
+  auto value = model::parse_json(text);
+  if (!value) return std::nullopt;
+  auto feed = feed_schema.read(*value);
+  if (!feed) return std::nullopt;
+  if (feed->platforms) {
+    auto entry = feed->platforms->find(std::string(target));
+    if (entry == feed->platforms->end()) return std::nullopt;
+    return Release{std::move(feed->version), std::move(entry->second.url), std::move(entry->second.signature)};
   }
-  auto url = text_member(*package, "url");
-  auto signature = text_member(*package, "signature");
-  if (!url || !signature) return std::nullopt;
-  return Release{std::move(*version), std::move(*url), std::move(*signature)};
+  if (!feed->url || !feed->signature) return std::nullopt;
+  return Release{std::move(feed->version), std::move(*feed->url), std::move(*feed->signature)};
 }
 
 }  // namespace updates

@@ -35,6 +35,9 @@ TEST(ManifestTest, RefusesAManifestWithoutAUsablePackage) {
           "platforms":{"darwin-x86_64":{"url":"https://h/mac","signature":"m"}}})",
       R"({"version":"1.0.0","platforms":{"linux-x86_64":"https://h/linux"}})",
       R"({"version":"1.0.0","platforms":[]})",
+      R"({"version":"1.0.0","version":"9.0.0","url":"https://h/p","signature":"t"})",
+      R"({"version":"1.0.0","url":null,"signature":"t"})",
+      R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://h/linux"}}})",
   };
   for (const char* text : refused) EXPECT_FALSE(read_manifest(text, "linux-x86_64")) << text;
 }
