@@ -6,25 +6,14 @@
 
 #include <sodium.h>
 
+#include "model/encoding.h"
+
 namespace updates {
 namespace {
 
 constexpr std::string_view untrusted_prefix = "untrusted comment: ";
 constexpr std::string_view trusted_prefix = "trusted comment: ";
 constexpr std::size_t signature_size = crypto_sign_BYTES;
-
-std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
-  std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  bytes.resize(length);
-  return bytes;
-}
 
 // The lines of a decoded file, without their line ends; one final line end
 // is optional.
@@ -55,11 +44,11 @@ bool signed_by(const PublicKey& key, const std::uint8_t* signature, const std::u
 
 std::optional<PublicKey> parse_public_key(std::string_view text) {
   if (sodium_init() < 0) return std::nullopt;
-  auto file = decode(text);
+  auto file = model::base64_decode(text);
   if (!file) return std::nullopt;
   auto lines = lines_of(as_text(*file));
   if (lines.size() != 2 || !starts_with(lines[0], untrusted_prefix)) return std::nullopt;
-  auto packed = decode(lines[1]);
+  auto packed = model::base64_decode(lines[1]);
   PublicKey key;
   if (!packed || packed->size() != 2 + key.key_id.size() + key.key.size()) return std::nullopt;
   if ((*packed)[0] != 'E' || (*packed)[1] != 'd') return std::nullopt;
@@ -70,14 +59,14 @@ std::optional<PublicKey> parse_public_key(std::string_view text) {
 
 bool verify(const PublicKey& key, std::span<const std::uint8_t> data, std::string_view signature) {
   if (sodium_init() < 0) return false;
-  auto file = decode(signature);
+  auto file = model::base64_decode(signature);
   if (!file) return false;
   auto lines = lines_of(as_text(*file));
   if (lines.size() != 4 || !starts_with(lines[0], untrusted_prefix) || !starts_with(lines[2], trusted_prefix)) {
     return false;
   }
-  auto packed = decode(lines[1]);
-  auto global = decode(lines[3]);
+  auto packed = model::base64_decode(lines[1]);
+  auto global = model::base64_decode(lines[3]);
   if (!packed || packed->size() != 2 + key.key_id.size() + signature_size) return false;
   if (!global || global->size() != signature_size) return false;
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include <sodium.h>
+#include "model/encoding.h"
 
 namespace updates_test {
 namespace {
@@ -41,25 +41,14 @@ std::string Signer::sign(std::span<const std::uint8_t> data, Form form, const st
   return base64(signature);
 }
 
-std::string base64(std::span<const std::uint8_t> bytes) {
-  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  text.resize(text.size() - 1);
-  return text;
-}
-
 std::string base64(const std::string& text) {
-  return base64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return model::base64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 std::string unbase64(const std::string& text) {
-  std::vector<unsigned char> bytes(text.size());
-  std::size_t length = 0;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL) != 0) {
-    throw std::runtime_error("not base64");
-  }
-  return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)};
+  auto bytes = model::base64_decode(text);
+  if (!bytes) throw std::runtime_error("not base64");
+  return {bytes->begin(), bytes->end()};
 }
 
 }  // namespace updates_test

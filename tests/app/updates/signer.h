@@ -28,7 +28,6 @@ class Signer {
   std::string public_key_;
 };
 
-std::string base64(std::span<const std::uint8_t> bytes);
 std::string base64(const std::string& text);
 std::string unbase64(const std::string& text);
 
