@@ -196,11 +196,8 @@ TEST_F(ChangeWatchTest, AnIdleRecordStartsAfreshWhenTheSessionComesBackToEditing
 }
 
 TEST_F(ChangeWatchTest, AFailedRemovalIsTriedAgainAtTheNextProbe) {
-  auto session = open_copy();
-  session.local_path = session.local_path.parent_path().parent_path() / std::string(250, 'f') / "Budget.xlsx";
-  write(session.local_path, "v1");
+  auto session = unmovable_copy();
   set_modified(session.local_path, saved_at);
-  put(session);
 
   finish_closed(0s);
   EXPECT_TRUE(finish_closed(90s).empty());
