@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,9 +75,12 @@ int main(int argc, char** argv) {
         status = 1;
       }
       std::vector<double> times;
+      std::vector<double> cpu_times;  // less disturbed by other work on the machine
       for (int round = 0; status == 0 && round < rounds; ++round) {
         const auto started = Clock::now();
+        const std::clock_t cpu_started = std::clock();
         auto listed = store->list(account);
+        cpu_times.push_back(1000.0 * static_cast<double>(std::clock() - cpu_started) / CLOCKS_PER_SEC);
         times.push_back(milliseconds(Clock::now() - started));
         if (!listed || listed->size() != static_cast<std::size_t>(items)) {
           std::fprintf(stderr, "listing failed\n");
@@ -85,9 +89,12 @@ int main(int argc, char** argv) {
       }
       if (status == 0) {
         std::sort(times.begin(), times.end());
+        std::sort(cpu_times.begin(), cpu_times.end());
+        const double cpu_median = cpu_times[cpu_times.size() / 2];
         std::printf("list of %d items, %d rounds: median %.1f ms, fastest %.1f ms, slowest %.1f ms\n", items, rounds,
                     times[times.size() / 2], times.front(), times.back());
-        std::printf("share of the worker's 2 s pass interval (median): %.1f%%\n", times[times.size() / 2] / 20.0);
+        std::printf("processor time per listing (median): %.1f ms, %.1f%% of one core at one listing every 2 s\n",
+                    cpu_median, cpu_median / 20.0);
       }
     }
   }

@@ -70,14 +70,12 @@ model::Status Store::request_cancel(const std::string& account, const std::strin
 }
 
 model::Result<bool> Store::cancellation_requested(const std::string& account, const std::string& id) const {
-  auto db = Connection::open(directory_);
-  if (!db) return std::move(db).error();
-  auto statement = db->query("SELECT cancel_requested FROM queue WHERE account=?1 AND id=?2", {account, id});
-  if (!statement) return std::move(statement).error();
-  auto row = statement->step();
+  auto run = rows::query(directory_, "SELECT cancel_requested FROM queue WHERE account=?1 AND id=?2", {account, id});
+  if (!run) return std::move(run).error();
+  auto row = run->statement.step();
   if (!row) return std::move(row).error();
   if (!*row) return rows::no_row();
-  return statement->integer(0) != 0;
+  return run->statement.integer(0) != 0;
 }
 
 }  // namespace store

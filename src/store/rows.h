@@ -11,10 +11,20 @@
 
 #include "model/json.h"
 #include "model/result.h"
+#include "store/connection.h"
 
 // The few shapes of statement that every table shares; each call opens its
 // own connection and closes it before returning.
 namespace store::rows {
+
+// A statement prepared and bound on a connection of its own; the statement
+// goes first, then the connection.
+struct Query {
+  Connection db;
+  Statement statement;
+};
+model::Result<Query> query(const std::filesystem::path& directory, std::string_view sql,
+                           std::initializer_list<std::string_view> parameters);
 
 // Runs one writing statement; the number of rows it changed.
 model::Result<int> write(const std::filesystem::path& directory, std::string_view sql,

@@ -5,8 +5,7 @@
 
 namespace store {
 
-bool is_utf8(std::string_view bytes);
-// `bytes` with each maximal ill-formed subsequence replaced by U+FFFD.
+// `bytes` as text: each maximal ill-formed subsequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace store

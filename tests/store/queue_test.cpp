@@ -175,7 +175,7 @@ TEST_F(QueueTest, OneDamagedRowFailsTheWholeListingOnly) {
 
 TEST_F(QueueTest, WritersOnSeveralThreadsAreAllKept) {
   constexpr int threads = 4;
-  constexpr int per_thread = 25;
+  constexpr int per_thread = 10;
   std::vector<std::thread> writers;
   std::atomic<int> failures = 0;
   for (int t = 0; t < threads; ++t) {

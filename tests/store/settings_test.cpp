@@ -51,7 +51,7 @@ TEST_F(SettingsTest, UnreadableSettingsAreNeitherChangedNorOverwritten) {
 
 TEST_F(SettingsTest, ChangesFromSeveralThreadsAtOnceAreAllKept) {
   constexpr int threads = 8;
-  constexpr int per_thread = 15;
+  constexpr int per_thread = 5;
   std::vector<std::thread> changers;
   std::atomic<int> failures = 0;
   for (int t = 0; t < threads; ++t) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/json_writer.h"
+
 namespace {
 
 const std::string replacement = "\xEF\xBF\xBD";
@@ -27,7 +29,7 @@ TEST(Utf8Test, ReplacesEachIllFormedPartWithOneReplacementCharacter) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(store::utf8_lossy(c.bytes), c.lossy) << testing::PrintToString(c.bytes);
-    EXPECT_EQ(store::is_utf8(c.bytes), c.bytes == c.lossy) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(model::is_utf8(c.bytes), c.bytes == c.lossy) << testing::PrintToString(c.bytes);
   }
 }
 
