@@ -62,9 +62,17 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  std::vector<double> listings;
+  for (int round = 0; round < rounds; ++round) {
+    const auto begin = Clock::now();
+    if (!store->watched_files(account)) return 1;
+    listings.push_back(milliseconds(Clock::now() - begin));
+  }
   std::sort(passes.begin(), passes.end());
+  std::sort(listings.begin(), listings.end());
   std::printf("idle scan of %d recorded PDFs: median %.2f ms, worst %.2f ms over %d passes\n", pdfs,
               passes[passes.size() / 2], passes.back(), rounds);
+  std::printf("of which listing the records from the store: median %.2f ms\n", listings[listings.size() / 2]);
   fs::remove_all(root);
   return 0;
 }

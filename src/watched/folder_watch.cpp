@@ -1,6 +1,7 @@
 #include "watched/folder_watch.h"
 
 #include <unordered_map>
+#include <utility>
 
 #include "model/paths.h"
 #include "model/uuid.h"
@@ -10,7 +11,7 @@
 #include "watched/filing.h"
 #include "watched/listing.h"
 #include "watched/pdf_name.h"
-#include "store/utf8.h"
+#include "model/json_writer.h"
 
 namespace watched {
 
@@ -18,12 +19,14 @@ namespace {
 
 constexpr std::uint64_t nanos_per_second = 1'000'000'000;
 
-// Equal for paths whose components are equal, so that a record is found
+// Equal exactly when `model::same_path` holds, so that a record is found
 // whatever separators its folder was written with.
 std::string component_key(const std::filesystem::path& path) {
   std::string key;
+  bool leading = true;
   for (const auto& component : path) {
-    if (component.empty() || component == ".") continue;
+    const bool dot_says_something = std::exchange(leading, false);
+    if (component.empty() || (component == "." && !dot_says_something)) continue;
     if (!key.empty() && key.back() != '/') key += '/';
     key += component.native();
   }
@@ -69,87 +72,68 @@ class Known {
   std::unordered_map<std::string, std::size_t> index_;
 };
 
-}  // namespace
+// One scan: the records known at its start and what it found so far.
+class Pass {
+ public:
+  Pass(const store::Store& store, const std::string& account, std::vector<WatchedFile> records,
+       editing::Stability& stability, const WallClock& wall_clock)
+      : store_(store), account_(account), known_(std::move(records)), stability_(stability), wall_clock_(wall_clock) {}
 
-model::Result<Polled> FolderWatch::poll(const store::Store& store, const std::string& account,
-                                        const std::vector<WatchedFolder>& folders, Duration now) {
-  auto listed = store.watched_files(account);
-  if (!listed) return std::move(listed).error();
-  Known known(std::move(*listed));
-  Polled polled;
-
-  for (WatchedFile& record : known.records()) {
-    switch (record.state) {
-      case WatchedState::Filing: {
-        // Marking the record filed (or releasing it) may have failed when its
-        // upload ended; the queue item still tells how it ended.
-        if (!record.queue_item) break;
-        const auto item = store.item(record.account, *record.queue_item);
-        if (!item) break;
-        if (item->state == model::QueueState::Cancelled) {
-          if (release(store, record)) {
-            record.state = WatchedState::ToFile;
-            record.queue_item.reset();
-            polled.changed = true;
-          }
+  // Settles the records whose upload ended and drops those whose PDF is gone
+  // or whose folder is no longer watched. Only a failed delete is returned.
+  model::Status review(const std::vector<WatchedFolder>& folders) {
+    for (WatchedFile& record : known_.records()) {
+      switch (record.state) {
+        case WatchedState::Filing:
+          follow_upload(record);
+          break;
+        case WatchedState::Filed:
+          settle(record);
+          break;
+        case WatchedState::ToFile:
+        case WatchedState::Dismissed: {
+          const bool missing = !attributes(record.path, Links::Follow);
+          if (!missing && watched_parent(record, folders)) break;
+          if (auto deleted = store_.delete_watched(record.account, record.id); !deleted) return deleted;
+          known_.forget(record);
+          if (record.state == WatchedState::ToFile) polled_.changed = true;
           break;
         }
-        if (item->state != model::QueueState::Completed) break;
-        auto filed = mark_filed(store, record);
-        if (!filed) break;
-        record = std::move(*filed);
-        [[fallthrough]];
-      }
-      case WatchedState::Filed: {
-        const auto settled = settle_filed(store, record, wall_clock_);
-        // A PDF put back to waiting shows in the list again.
-        if (settled && *settled == Settled::Reoffered) polled.changed = true;
-        break;
-      }
-      case WatchedState::ToFile:
-      case WatchedState::Dismissed: {
-        const bool missing = !attributes(record.path, Links::Follow);
-        if (!missing && watched_parent(record, folders)) break;
-        if (auto deleted = store.delete_watched(record.account, record.id); !deleted) {
-          return std::move(deleted).error();
-        }
-        known.forget(record);
-        if (record.state == WatchedState::ToFile) polled.changed = true;
-        break;
       }
     }
-  }
-  for (const WatchedFile& record : known.records()) {
-    if (known.holds(record) && !attributes(record.path, Links::Follow)) known.forget(record);
+    for (const WatchedFile& record : known_.records()) {
+      if (known_.holds(record) && !attributes(record.path, Links::Follow)) known_.forget(record);
+    }
+    return {};
   }
 
-  std::vector<std::string> seen;
-  for (const WatchedFolder& folder : folders) {
+  // Stores the PDFs of `folder` that are new or changed and have settled.
+  model::Status scan(const WatchedFolder& folder, FolderWatch::Duration now) {
     auto names = entry_names(folder.path);
-    if (!names) continue;
+    if (!names) return {};  // the folder is back on a later pass, or unwatched
     for (const std::string& entry_name : *names) {
       const std::filesystem::path path = folder.path / entry_name;
       const auto name = pdf_name(path);
       // A record's path must be valid UTF-8 to be stored at all.
-      if (!name || !store::is_utf8(path.native())) continue;
+      if (!name || !model::is_utf8(path.native())) continue;
       const auto current = attributes(path, Links::Keep);
       if (!current || !current->regular) continue;
       if (!accepted(folder, *name, current->modified)) continue;
-      seen.push_back(path.native());
+      seen_.push_back(path.native());
 
-      WatchedFile* const found = known.find(path);
+      WatchedFile* const found = known_.find(path);
       if (found) {
         if (found->state == WatchedState::Filing || found->state == WatchedState::Filed) continue;
         if (found->file_size == current->size && found->modified == current->modified) continue;
       }
-      if (!stability.observe(path.native(), current->size, current->modified, now)) continue;
+      if (!stability_.observe(path.native(), current->size, current->modified, now)) continue;
 
       WatchedFile record;
       if (found) {
         record = *found;
       } else {
         record.id = model::new_uuid();
-        record.account = account;
+        record.account = account_;
         record.path = path;
         record.file_name = *name;
       }
@@ -157,20 +141,71 @@ model::Result<Polled> FolderWatch::poll(const store::Store& store, const std::st
       record.modified = current->modified;
       record.detected_at = wall_clock_();
       record.state = WatchedState::ToFile;
-      if (auto stored = store.put_watched(record.account, record.id, record.path, record); !stored) {
-        return std::move(stored).error();
-      }
+      if (auto stored = store_.put_watched(record.account, record.id, record.path, record); !stored) return stored;
       if (found) {
         *found = record;
       } else {
-        known.add(record);
+        known_.add(record);
       }
-      polled.files.push_back(std::move(record));
+      polled_.files.push_back(std::move(record));
+    }
+    return {};
+  }
+
+  Polled finish() && {
+    stability_.retain(seen_);
+    if (!polled_.files.empty()) polled_.changed = true;
+    return std::move(polled_);
+  }
+
+ private:
+  // Marking the record filed (or releasing it) may have failed when its
+  // upload ended; the queue item still tells how it ended.
+  void follow_upload(WatchedFile& record) {
+    if (!record.queue_item) return;
+    const auto item = store_.item(record.account, *record.queue_item);
+    if (!item) return;
+    if (item->state == model::QueueState::Cancelled) {
+      if (!release(store_, record)) return;
+      record.state = WatchedState::ToFile;
+      record.queue_item.reset();
+      polled_.changed = true;
+    } else if (item->state == model::QueueState::Completed) {
+      auto filed = mark_filed(store_, record);
+      if (!filed) return;
+      record = std::move(*filed);
+      settle(record);
     }
   }
-  stability.retain(seen);
-  if (!polled.files.empty()) polled.changed = true;
-  return polled;
+
+  // A failure leaves the record filed for the next pass.
+  void settle(const WatchedFile& record) {
+    const auto settled = settle_filed(store_, record, wall_clock_);
+    // A PDF put back to waiting shows in the list again.
+    if (settled && *settled == Settled::Reoffered) polled_.changed = true;
+  }
+
+  const store::Store& store_;
+  const std::string& account_;
+  Known known_;
+  editing::Stability& stability_;
+  const WallClock& wall_clock_;
+  std::vector<std::string> seen_;
+  Polled polled_;
+};
+
+}  // namespace
+
+model::Result<Polled> FolderWatch::poll(const store::Store& store, const std::string& account,
+                                        const std::vector<WatchedFolder>& folders, Duration now) {
+  auto listed = store.watched_files(account);
+  if (!listed) return std::move(listed).error();
+  Pass pass(store, account, std::move(*listed), stability, wall_clock_);
+  if (auto reviewed = pass.review(folders); !reviewed) return std::move(reviewed).error();
+  for (const WatchedFolder& folder : folders) {
+    if (auto scanned = pass.scan(folder, now); !scanned) return std::move(scanned).error();
+  }
+  return std::move(pass).finish();
 }
 
 model::Result<Polled> FolderWatch::scan(const store::Store& store, const std::string& account, Duration now) {

@@ -1,6 +1,6 @@
 #include "watched/pdf_name.h"
 
-#include "store/utf8.h"
+#include "model/json_writer.h"
 
 namespace watched {
 
@@ -12,7 +12,7 @@ NameParts split_name(const std::string& name) {
 
 std::optional<std::string> pdf_name(const std::filesystem::path& path) {
   std::string name = path.filename().string();
-  if (name.empty() || !store::is_utf8(name)) return std::nullopt;
+  if (name.empty() || !model::is_utf8(name)) return std::nullopt;
   const std::string extension = split_name(name).extension;
   if (extension.size() != 3) return std::nullopt;
   for (std::size_t i = 0; i < 3; ++i) {

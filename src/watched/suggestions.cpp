@@ -1,9 +1,7 @@
 #include "watched/suggestions.h"
 
-#include <nlohmann/json.hpp>
-
+#include "model/json_writer.h"
 #include "model/paths.h"
-#include "store/utf8.h"
 
 namespace watched {
 
@@ -25,12 +23,18 @@ std::vector<Suggestion> suggestions(const std::filesystem::path& documents, cons
 }
 
 model::Result<std::string> suggestions_json(const std::vector<Suggestion>& suggestions) {
-  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  model::JsonWriter writer;
+  writer.begin_array();
   for (const Suggestion& suggestion : suggestions) {
-    if (!store::is_utf8(suggestion.path.native())) return model::Error::json("a suggested path is not valid UTF-8");
-    array.push_back({{"path", suggestion.path.native()}, {"label", suggestion.label}});
+    writer.begin_object();
+    writer.key("path");
+    writer.path(suggestion.path);
+    writer.key("label");
+    writer.string(suggestion.label);
+    writer.end_object();
   }
-  return array.dump();
+  writer.end_array();
+  return std::move(writer).finish();
 }
 
 }  // namespace watched

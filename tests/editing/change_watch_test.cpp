@@ -1,6 +1,7 @@
 #include "editing/change_watch.h"
 
 #include "editing/saving.h"
+#include "editing/sessions.h"
 #include "fixture.h"
 
 using namespace std::chrono_literals;
@@ -143,7 +144,9 @@ TEST_F(ChangeWatchTest, WhenUnsureOnlyACopyTwelveHoursOldIsEnded) {
     ASSERT_TRUE(ended.ok());
     EXPECT_EQ(ended->size(), c.ends ? 1u : 0u) << c.what;
     EXPECT_EQ(stored(session).has_value(), !c.ends) << c.what;
-    if (!c.ends) ASSERT_TRUE(editing::remove(store_, session).ok());
+    if (!c.ends) {
+      ASSERT_TRUE(editing::remove(store_, session).ok());
+    }
   }
 }
 
@@ -193,11 +196,8 @@ TEST_F(ChangeWatchTest, AnIdleRecordStartsAfreshWhenTheSessionComesBackToEditing
 }
 
 TEST_F(ChangeWatchTest, AFailedRemovalIsTriedAgainAtTheNextProbe) {
-  auto session = open_copy();
-  session.local_path = session.local_path.parent_path().parent_path() / std::string(250, 'f') / "Budget.xlsx";
-  write(session.local_path, "v1");
+  auto session = unmovable_copy();
   set_modified(session.local_path, saved_at);
-  put(session);
 
   finish_closed(0s);
   EXPECT_TRUE(finish_closed(90s).empty());

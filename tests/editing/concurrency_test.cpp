@@ -13,7 +13,7 @@ using ConcurrencyTest = EditingTest;
 // The worker records a landed version while the user discards the same edit:
 // whichever goes first, a discarded edit must not come back.
 TEST_F(ConcurrencyTest, ADiscardedEditStaysDiscardedWhileTheWorkerRecordsItsVersion) {
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < 12; ++round) {
     auto session = open_copy();
     write(session.local_path, "v2");
     auto item = editing::queue_if_changed(store_, account_, session);

@@ -41,6 +41,14 @@ editing::EditSession EditingTest::open_copy(const std::string& file_name, const 
   return std::move(session).value();
 }
 
+editing::EditSession EditingTest::unmovable_copy(const std::string& content) {
+  auto session = open_copy("Budget.xlsx", content);
+  session.local_path = session.local_path.parent_path().parent_path() / std::string(250, 'f') / "Budget.xlsx";
+  write(session.local_path, content);
+  put(session);
+  return session;
+}
+
 std::optional<editing::EditSession> EditingTest::stored(const editing::EditSession& session) const {
   auto row = store_.edit(session.account, session.id);
   if (!row) return std::nullopt;

@@ -33,6 +33,9 @@ class EditingTest : public ::testing::Test {
   // A session past its download: begin, the copy written, opened.
   editing::EditSession open_copy(const std::string& file_name = "Budget.xlsx", const std::string& content = "v1",
                                  std::uint32_t version = 3);
+  // An open session whose folder cannot be set aside: its name is too long to
+  // take the ".removing" extension. The copy holds `content`, as synced.
+  editing::EditSession unmovable_copy(const std::string& content = "v1");
   // The stored session, or none when its row is gone.
   std::optional<editing::EditSession> stored(const editing::EditSession& session) const;
   // Writes a session row as it is, whatever it holds.

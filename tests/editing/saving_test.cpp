@@ -163,11 +163,8 @@ TEST_F(SavingTest, SavedKeepsEditingWhenTheCopyChangedAgain) {
 }
 
 TEST_F(SavingTest, SavedGoesOnWhenTheFinishedCopyCannotBeSetAside) {
-  auto session = open_copy();
-  auto folder = session.local_path.parent_path().parent_path() / std::string(250, 'f');
-  session.local_path = folder / session.local_path.filename();
+  auto session = unmovable_copy();
   write(session.local_path, "v2");
-  put(session);
   auto items = editing::finish(store_, account_, session.id);
   ASSERT_TRUE(items.ok() && items->size() == 1);
 

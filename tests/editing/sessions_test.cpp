@@ -169,12 +169,7 @@ TEST_F(SessionsTest, RemoveDeletesRowAndFolderAndAnyLeftoverSetAside) {
 }
 
 TEST_F(SessionsTest, RemoveKeepsEverythingWhenTheFolderCannotBeSetAside) {
-  // A folder name that is too long to take the ".removing" extension.
-  auto session = open_copy();
-  auto folder = session.local_path.parent_path().parent_path() / std::string(250, 'f');
-  session.local_path = folder / session.local_path.filename();
-  write(session.local_path, "v1");
-  put(session);
+  auto session = unmovable_copy();
 
   auto removed = editing::remove(store_, session);
   ASSERT_FALSE(removed.ok());

@@ -26,41 +26,37 @@ TEST(WorkspaceLinkTest, AcceptsAddressesOfTheWorkspaceAsReSerialised) {
   }
 }
 
-TEST(WorkspaceLinkTest, RefusesAddressesOutsideTheWorkspace) {
-  const char* cases[] = {
-      "http://app.corvanta.com/x",
-      "https://app.corvanta.com:8443/x",
-      "https://app.corvanta.com.evil.example/x",
-      "https://evil.example/https://app.corvanta.com",
-      "https://app.corvanta.com@evil.example/x",
-      "https://user@app.corvanta.com/x",
-      "https://:secret@app.corvanta.com/x",
-      "https://user:secret@app.corvanta.com/x",
-      "javascript:alert(1)",
-      "data:text/html,hello",
+TEST(WorkspaceLinkTest, RefusesOtherAddresses) {
+  constexpr const char* outside = "This link is outside your workspace";
+  constexpr const char* unavailable = "This link is unavailable";
+  struct Case {
+    const char* address;
+    const char* error;
   };
-  for (const char* address : cases) {
-    auto link = links::workspace_link(workspace, address);
-    ASSERT_FALSE(link.ok()) << address;
-    EXPECT_EQ(link.error().text(), "This link is outside your workspace") << address;
-  }
-}
-
-TEST(WorkspaceLinkTest, RefusesTextThatIsNoAbsoluteAddress) {
-  const char* cases[] = {
-      "/clients/42",
-      "clients/42",
-      "not a link",
-      "",
-      "https://app.corvanta.com\\@evil.example/",
-      "https:\\\\app.corvanta.com\\x",
-      "https:app.corvanta.com/x",
-      "https://app.corvanta.com:99999/x",
+  const Case cases[] = {
+      {"http://app.corvanta.com/x", outside},
+      {"https://app.corvanta.com:8443/x", outside},
+      {"https://app.corvanta.com.evil.example/x", outside},
+      {"https://evil.example/https://app.corvanta.com", outside},
+      {"https://app.corvanta.com@evil.example/x", outside},
+      {"https://user@app.corvanta.com/x", outside},
+      {"https://:secret@app.corvanta.com/x", outside},
+      {"https://user:secret@app.corvanta.com/x", outside},
+      {"javascript:alert(1)", outside},
+      {"data:text/html,hello", outside},
+      {"/clients/42", unavailable},
+      {"clients/42", unavailable},
+      {"not a link", unavailable},
+      {"", unavailable},
+      {"https://app.corvanta.com\\@evil.example/", unavailable},
+      {"https:\\\\app.corvanta.com\\x", unavailable},
+      {"https:app.corvanta.com/x", unavailable},
+      {"https://app.corvanta.com:99999/x", unavailable},
   };
-  for (const char* address : cases) {
-    auto link = links::workspace_link(workspace, address);
-    ASSERT_FALSE(link.ok()) << address;
-    EXPECT_EQ(link.error().text(), "This link is unavailable") << address;
+  for (const auto& c : cases) {
+    auto link = links::workspace_link(workspace, c.address);
+    ASSERT_FALSE(link.ok()) << c.address;
+    EXPECT_EQ(link.error().text(), c.error) << c.address;
   }
 }
 

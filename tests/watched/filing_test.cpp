@@ -88,7 +88,7 @@ TEST_F(FilingTest, APdfChangedAfterFilingWaitsAgainInsteadOfMoving) {
   const auto [record, item] = filed("Return.pdf");
   write(record.path, 500, start_seconds + 40);
   wall += 100;
-  ASSERT_TRUE(watched::uploaded(store, account, item).ok());
+  ASSERT_TRUE(watched::uploaded(store, account, item, [this] { return wall; }).ok());
   EXPECT_TRUE(fs::exists(record.path));
   const WatchedFile back = this->record(record.id);
   EXPECT_EQ(back.state, WatchedState::ToFile);
@@ -111,8 +111,8 @@ TEST_F(FilingTest, FilingRefusals) {
   ASSERT_TRUE(watched::dismiss(store, account, dismissed.id).ok());
   const WatchedFile filing = filed("filing.pdf").first;
   const WatchedFile deleted = offer("deleted.pdf");
-  fs::remove(deleted.path);
   const WatchedFile emptied = offer("emptied.pdf");
+  fs::remove(deleted.path);
   write(emptied.path, 0, start_seconds + 10);
 
   struct Case {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "store/settings.h"
+#include "model/settings.h"
 #include "watched/filing.h"
 
 namespace fs = std::filesystem;
@@ -238,10 +238,9 @@ TEST_F(FolderWatchTest, SettingsThatCannotBeReadSkipTheScan) {
   EXPECT_FALSE(watch.scan(store, account, clock + 2s).ok());
   EXPECT_EQ(records(), std::vector<WatchedFile>{file});
 
-  auto watching = store::update_settings(store, account, [&](model::Settings& settings) {
-    settings.watched_folders = {watched_folder()};
-  });
-  ASSERT_TRUE(watching.ok());
+  model::Settings watching;
+  watching.watched_folders = {watched_folder()};
+  ASSERT_TRUE(store.set(key, watching).ok());
   auto scanned = watch.scan(store, account, clock + 4s);
   ASSERT_TRUE(scanned.ok());
   EXPECT_FALSE(scanned->changed);
