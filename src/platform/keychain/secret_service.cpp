@@ -1,8 +1,8 @@
+#include "platform/keychain/keychain.h"
+
 #include <algorithm>
 
 #include <libsecret/secret.h>
-
-#include "platform/keychain/keychain.h"
 
 namespace platform::keychain {
 namespace {
