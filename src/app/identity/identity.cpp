@@ -86,7 +86,7 @@ model::Status exchange(const Context& context, std::string_view link) {
     return std::move(stored).error();
   }
   if (auto made = context.set_account(account); !made) return std::move(made).error();
-  context.emit("desktop:changed", std::nullopt);
+  context.emit_changed();
   context.show();
   return {};
 }
@@ -95,7 +95,7 @@ void complete_sign_in(const Context& context, std::string_view link) {
   auto done = exchange(context, link);
   if (done) return;
   context.log_failure("sign-in", done.error());
-  context.emit("desktop:sign-in-failed", done.error().text());
+  context.emit_sign_in_failed(done.error().text());
 }
 
 model::Result<std::string> device_id(const store::Store& store) {

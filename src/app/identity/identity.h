@@ -20,8 +20,10 @@ struct Context {
   PendingSignIn& pending;
   // Makes the account the signed-in one of the application state.
   std::function<model::Status(const model::Account&)> set_account;
-  // Sends an event to the page (failures ignored by the callee).
-  std::function<void(const std::string& event, const std::optional<std::string>& payload)> emit;
+  // Send "desktop:changed", and "desktop:sign-in-failed" with an error's
+  // text, to the page.
+  std::function<void()> emit_changed;
+  std::function<void(const std::string& text)> emit_sign_in_failed;
   // Appends a line to the failure log.
   std::function<void(const std::string& label, const model::Error& error)> log_failure;
   // Shows, un-minimises and focuses the main window.

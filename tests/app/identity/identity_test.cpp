@@ -57,8 +57,8 @@ class SignInTest : public ::testing::Test {
               signed_in_.push_back(account);
               return {};
             },
-        .emit = [this](const std::string& name,
-                       const std::optional<std::string>& payload) { events_.push_back({name, payload}); },
+        .emit_changed = [this] { events_.push_back({"desktop:changed", std::nullopt}); },
+        .emit_sign_in_failed = [this](const std::string& text) { events_.push_back({"desktop:sign-in-failed", text}); },
         .log_failure =
             [this](const std::string& label, const model::Error& error) {
               failures_.push_back({label, error.text(), error.causes()});
