@@ -1,4 +1,7 @@
 // Runs against a real Secret Service; see with_secret_service.sh.
+#include <cstdio>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "app/network/credential.h"
@@ -7,6 +10,22 @@
 namespace {
 
 using platform::keychain::ItemName;
+
+// libsecret's own switch to its file backend; the keychain must ignore it.
+const bool file_backend_requested = setenv("SECRET_BACKEND", "file", 1) == 0;
+
+// What another program finds in the Secret Service under these attributes.
+std::string looked_up_elsewhere(const ItemName& name) {
+  std::string command =
+      "env -u SECRET_BACKEND secret-tool lookup service " + name.service + " account " + name.account;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "<secret-tool did not start>";
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  pclose(pipe);
+  return out;
+}
 
 TEST(SecretServiceTest, StoresReplacesReadsAndDeletesAToken) {
   auto& keychain = platform::keychain::secret_service();
@@ -23,6 +42,8 @@ TEST(SecretServiceTest, StoresReplacesReadsAndDeletesAToken) {
   ASSERT_TRUE(keychain.write(other, "tok-other").ok());
   ASSERT_TRUE(keychain.write(name, "tok-2").ok());
   EXPECT_EQ(keychain.read(name)->value_or(""), "tok-2");
+  ASSERT_TRUE(file_backend_requested);
+  EXPECT_EQ(looked_up_elsewhere(name), "tok-2") << "the secret must live in the Secret Service, not a file";
   EXPECT_EQ(keychain.read(other)->value_or(""), "tok-other");
 
   auto removed = keychain.remove(name);
