@@ -67,7 +67,7 @@ void on_open_url(Application& app, const std::string& link) {
 
 bool is_program_link(std::string_view argument) {
   const std::string_view scheme = config::deep_link_scheme;
-  if (argument.size() <= scheme.size() || argument[scheme.size()] != ':') return false;
+  if (argument.size() <= scheme.size() + 1 || argument[scheme.size()] != ':') return false;
   return std::equal(scheme.begin(), scheme.end(), argument.begin(), [](char a, char b) {
     return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
   });

@@ -37,8 +37,8 @@ void on_second_instance(Application& app, const std::vector<std::string>& argume
 // A link of the program's scheme: starts one sign-in task for it.
 void on_open_url(Application& app, const std::string& link);
 
-// Whether `argument` is a link of the program's scheme (the scheme compared
-// without regard to letter case).
+// Whether `argument` is a link of the program's scheme with something after
+// the scheme (compared without regard to letter case).
 bool is_program_link(std::string_view argument);
 
 }  // namespace app

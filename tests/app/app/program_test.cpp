@@ -17,9 +17,15 @@ using namespace std::chrono_literals;
 
 std::string program() { return std::string(std::getenv("CORVANTA_TEST_BINARY_DIR")) + "/src/app/app/corvanta-desktop"; }
 
+// The main window, told from the indicator's own "Corvanta" window by its class.
 bool window_viewable() {
-  return app_test::run_command({"/usr/bin/xwininfo", "-name", "Corvanta"}).find("Map State: IsViewable") !=
-         std::string::npos;
+  const std::string tree = app_test::run_command({"/usr/bin/xwininfo", "-root", "-tree"});
+  const auto at = tree.find("\"Corvanta\": (\"corvanta-desktop\"");
+  if (at == std::string::npos) return false;
+  const auto line_start = tree.rfind('\n', at) + 1;
+  const auto id_start = tree.find("0x", line_start);
+  const std::string id = tree.substr(id_start, tree.find(' ', id_start) - id_start);
+  return app_test::run_command({"/usr/bin/xwininfo", "-id", id}).find("Map State: IsViewable") != std::string::npos;
 }
 
 // Polls the window's state; the guard only stops a hung test.
