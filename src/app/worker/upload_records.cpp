@@ -35,10 +35,12 @@ const JsonRecord<RemoteFile> remote_file_schema("RemoteFile", {
     json_field<&RemoteFile::version>("version"),
 });
 
+// An outcome that leaves out "attached" comes with a file the workspace
+// already holds: it reads as not attached rather than failing the upload.
 const JsonRecord<RequestItemOutcome> request_item_schema("RequestItemOutcome", {
     json_field<&RequestItemOutcome::name>("name"),
     json_field<&RequestItemOutcome::request>("request"),
-    json_field<&RequestItemOutcome::attached>("attached"),
+    json_field<&RequestItemOutcome::attached>("attached").or_default(),
 });
 
 const JsonRecord<Session> session_schema("Session", {

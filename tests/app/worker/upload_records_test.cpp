@@ -52,7 +52,8 @@ TEST(UploadRecordsTest, AbsentAndNullMembersReadByTheirOwnRules) {
       {session(R"("file":{"web_url":"w","version":-1})"), false},
       {session(R"("file":{"web_url":"w","version":1.5})"), false},
       {session(R"("file":{"web_url":"w","version":"3"})"), false},
-      {session(R"("request_item":{"name":"n"})"), false},
+      {session(R"("request_item":{"name":"n"})"), true},
+      {session(R"("request_item":{"name":"n","attached":null})"), false},
       {session(R"("request_item":{"attached":false})"), true},
       {session(R"("uuid":"u2")"), false},
       {R"({"data":{"status":"pending"}})", false},
@@ -64,6 +65,9 @@ TEST(UploadRecordsTest, AbsentAndNullMembersReadByTheirOwnRules) {
       {" \n" + session("") + "\t", true},
   };
   for (const auto& c : cases) EXPECT_EQ(read(c.text).ok(), c.ok) << c.text;
+
+  auto unsaid = read(session(R"("request_item":{"name":"n"})"));
+  EXPECT_EQ(unsaid->data.request_item, (worker::RequestItemOutcome{"n", std::nullopt, false}));
 
   auto bare = read(session(""));
   EXPECT_EQ(bare->data.transport, worker::Transport{});
