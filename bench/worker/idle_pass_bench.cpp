@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     std::printf("idle pass over %d finished items, %d rounds: processor time median %.1f ms (fastest %.1f, slowest %.1f; "
                 "goal <= 20)\n",
                 items, rounds, pass_ms[pass_ms.size() / 2], pass_ms.front(), pass_ms.back());
-    std::printf("of which the queue listing alone: median %.1f ms\n", list_ms[list_ms.size() / 2]);
+    std::printf("for comparison, a full listing of the queue: median %.1f ms\n", list_ms[list_ms.size() / 2]);
     status = 0;
   }();
   std::error_code ignored;

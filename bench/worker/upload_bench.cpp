@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -230,8 +231,27 @@ int main(int argc, char** argv) {
       return;
     }
 
+    // What every part costs besides its bytes: the item saved with the
+    // part's tag (a committed transaction) and the cancel flag read before
+    // the next part, on the same disk as the run above.
+    std::vector<double> saves, flags;
+    model::QueueItem progress = *uploaded;
+    for (int round = 0; round < 30; ++round) {
+      progress.parts.push_back({static_cast<std::uint64_t>(round + 1), "\"9b2cf535f27731c974343645a3985328\""});
+      auto at = Clock::now();
+      if (!store->save(progress)) return;
+      saves.push_back(seconds(Clock::now() - at) * 1000);
+      at = Clock::now();
+      if (!store->cancellation_requested(signed_in.id(), item->id)) return;
+      flags.push_back(seconds(Clock::now() - at) * 1000);
+    }
+    std::sort(saves.begin(), saves.end());
+    std::sort(flags.begin(), flags.end());
+    const double save_ms = saves[saves.size() / 2];
+    const double flag_ms = flags[flags.size() / 2];
     const double worker_rate = static_cast<double>(mib) / worker_seconds;
     const double curl_rate = static_cast<double>(mib) / curl_seconds;
+    const double part_ms = 5.0 / curl_rate * 1000;
     const long idle = value_of(*output, "idle_rss_kib");
     const long peak = value_of(*output, "peak_rss_kib");
     std::printf("upload of %llu MiB in %zu parts\n", static_cast<unsigned long long>(mib), parts);
@@ -239,6 +259,9 @@ int main(int argc, char** argv) {
                 worker_rate);
     std::printf("curl -T: %.2f s, %.1f MiB/s\n", curl_seconds, curl_rate);
     std::printf("throughput ratio worker/curl: %.2f (goal >= 0.80)\n", worker_rate / curl_rate);
+    std::printf("per part beside its bytes: save %.1f ms, cancel flag %.1f ms (medians); at curl's rate a part takes "
+                "%.1f ms, so these alone cap the ratio at %.2f\n",
+                save_ms, flag_ms, part_ms, part_ms / (part_ms + save_ms + flag_ms));
     std::printf("worker resident memory: idle %.1f MiB, peak %.1f MiB, growth %.1f MiB (goal <= 32)\n", idle / 1024.0,
                 peak / 1024.0, (peak - idle) / 1024.0);
     status = 0;

@@ -41,14 +41,13 @@ void Worker::pass() {
   }
   watch_folders(context_, store_, account, folders_, elapsed_());
 
-  auto items = store_.list(id);
+  // Finished items stay in the queue for good and are never taken up again,
+  // whatever their cancel flag says: they are neither read nor asked about.
+  auto items = store_.unfinished(id);
   if (!items) return;
   for (const model::QueueItem& item : *items) {
     const std::uint64_t now = context_.wall_clock();
-    if (item.retry_at > now) continue;
-    // Finished items stay in the queue for good; whatever their cancel flag
-    // says, they are never taken up, so it is not read for them.
-    if (final_state(item.state)) continue;
+    if (item.retry_at > now || final_state(item.state)) continue;
     if (item.state == model::QueueState::Failed) {
       auto requested = store_.cancellation_requested(id, item.id);
       if (!requested || !*requested) continue;

@@ -9,9 +9,10 @@
 
 namespace worker {
 
-// Bytes handed to the connection per read of the spool copy: memory stays
-// flat whatever the size of the file.
-inline constexpr std::size_t put_piece = 4'096;
+// Bytes handed to the connection per read of the spool copy, the size of
+// curl's own upload buffer: memory stays flat whatever the size of the
+// file, and a large part does not cost a system call every 4 KiB.
+inline constexpr std::size_t put_piece = 65'536;
 
 // One PUT of `length` bytes of the item's spool copy, from `offset`, to an
 // object-storage address that the workspace handed out. Sends exactly
