@@ -15,36 +15,12 @@
 #include <vector>
 
 #include "app/worker/pass.h"
+#include "bench_data.h"
 #include "store/store.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-model::QueueItem completed_item(int n, const std::string& account) {
-  model::QueueItem item;
-  item.id = "00000000-0000-4000-8000-" + std::to_string(100000000000 + n);
-  item.account = account;
-  item.source = "/home/ana/Documents/Clients/Harlow & Sons/2024/return-" + std::to_string(n) + ".pdf";
-  item.spool = "/home/ana/.local/share/corvanta/spool/" + account + "/" + item.id;
-  item.file_name = "return-" + std::to_string(n) + ".pdf";
-  item.file_size = 12'582'912;
-  item.content_type = "application/pdf";
-  item.checksum = "n4bQgYhMfWWaL+qgxVrQFaO/TxsrC4Is0V1sFbDwCgg=";
-  item.part_checksums.assign(3, item.checksum);
-  model::Destination destination;
-  destination.client_uuid = "2f1c5a7e-8d4b-4c1e-9a3f-6b2d8e7c1f40";
-  destination.client_name = "Harlow & Sons";
-  destination.folder_uuid = "c0ffee00-1234-4abc-8def-0123456789ab";
-  destination.folder_name = "2024 Return";
-  destination.destination = "folder";
-  item.destination = destination;
-  item.state = model::QueueState::Completed;
-  item.session = "upload-session-" + std::to_string(n);
-  for (std::uint64_t part = 1; part <= 3; ++part) item.parts.push_back({part, "\"9b2cf535f27731c974343645a3985328\""});
-  item.web_url = "https://app.corvanta.com/files/" + item.id;
-  return item;
-}
 
 struct NoProbe : open_files::OpenFiles {
   open_files::Presence presence(const std::filesystem::path&) override { return open_files::Presence::Unsure; }
@@ -71,7 +47,7 @@ int main(int argc, char** argv) {
     auto store = store::Store::open(temp / "data");
     if (!store) return;
     std::vector<model::QueueItem> batch;
-    for (int n = 0; n < items; ++n) batch.push_back(completed_item(n, id));
+    for (int n = 0; n < items; ++n) batch.push_back(bench::completed_item(n, id));
     if (!store->insert_batch(batch)) return;
 
     int changed = 0;

@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
+#include "bench_data.h"
 #include "config/build_settings.h"
 #include "model/account.h"
 #include "model/encoding.h"
@@ -143,23 +144,6 @@ std::optional<std::string> run(std::vector<std::string> arguments) {
   return output;
 }
 
-bool make_source(const fs::path& path, std::uint64_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  std::vector<std::uint64_t> block((1 << 20) / sizeof(std::uint64_t));
-  std::uint64_t state = 0x9E3779B97F4A7C15u;
-  bool ok = true;
-  for (std::uint64_t written = 0; ok && written < size; written += block.size() * sizeof(std::uint64_t)) {
-    for (auto& word : block) {
-      state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-      word = state;
-    }
-    const std::size_t length = std::min<std::uint64_t>(size - written, block.size() * sizeof(std::uint64_t));
-    ok = ::write(fd, block.data(), length) == static_cast<ssize_t>(length);
-  }
-  return ::close(fd) == 0 && ok;
-}
-
 long value_of(const std::string& output, const std::string& key) {
   auto at = output.find(key + "=");
   return at == std::string::npos ? -1 : std::atol(output.c_str() + at + key.size() + 1);
@@ -187,7 +171,7 @@ int main(int argc, char** argv) {
     signed_in.origin = server.origin();
 
     auto store = store::Store::open(temp / "data");
-    if (!store || !make_source(temp / "source.pdf", size)) return;
+    if (!store || !bench::write_noise(temp / "source.pdf", size)) return;
     auto item = spool::capture(*store, signed_in.id(), temp / "source.pdf");
     if (!item) return;
     fs::remove(temp / "source.pdf");
@@ -218,7 +202,7 @@ int main(int argc, char** argv) {
 
     // The worker deleted its spool copy on completion; curl sends the same
     // bytes from a copy written again in its place.
-    if (!make_source(item->spool, size)) return;
+    if (!bench::write_noise(item->spool, size)) return;
     const std::uint64_t before = server.received();
     started = Clock::now();
     auto sent = run({"curl", "--silent", "--show-error", "--fail", "--output", "/dev/null", "--cacert", ca, "--resolve",
