@@ -69,8 +69,13 @@ std::string Error::text() const {
 }
 
 std::string Error::debug() const {
-  auto with_cause = [this](const char* name) {
-    return std::string(name) + "(" + nlohmann::json(causes_.empty() ? std::string() : causes_.front()).dump() + ")";
+  // A cause can carry bytes that are not UTF-8 (a file name, say); nlohmann
+  // would throw on them.
+  auto quoted = [](std::string text) {
+    return nlohmann::json(std::move(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
+  auto with_cause = [this, &quoted](const char* name) {
+    return std::string(name) + "(" + quoted(causes_.empty() ? std::string() : causes_.front()) + ")";
   };
   switch (kind_) {
     case Kind::Io: return with_cause("Io");
@@ -81,7 +86,7 @@ std::string Error::debug() const {
     case Kind::TwoFactorSetupRequired: return "TwoFactorSetupRequired";
     case Kind::SignInRejected: return "SignInRejected";
     case Kind::Invalid:
-      return "Invalid(" + nlohmann::json(std::string(message_ ? message_ : "")).dump() + ")";
+      return "Invalid(" + quoted(message_ ? message_ : "") + ")";
   }
   return {};
 }

@@ -45,6 +45,9 @@ TEST(ErrorTest, DebugFormNamesTheVariantAndPayload) {
   EXPECT_EQ(Error::sign_in_rejected().debug(), "SignInRejected");
   EXPECT_EQ(Error::two_factor_setup_required().debug(), "TwoFactorSetupRequired");
   EXPECT_EQ(Error::io("gone").debug(), "Io(\"gone\")");
+  // A cause may name a file whose name is not UTF-8; its bytes are replaced.
+  EXPECT_EQ(Error::io("cannot create /home/ann/caf\xe9: denied").debug(),
+            "Io(\"cannot create /home/ann/caf\xEF\xBF\xBD: denied\")");
 }
 
 TEST(ErrorTest, FromApiResponseMapsStatusAndTwoFactorCode) {
