@@ -71,6 +71,9 @@ TEST(ErrorTest, FromApiResponseMapsStatusAndTwoFactorCode) {
       {403, "", Error::Kind::Api},
       {403, "<html><body>Forbidden</body></html>", Error::Kind::Api},
       {403, code + " trailing", Error::Kind::Api},
+      {403, "\xEF\xBB\xBF" + code, Error::Kind::Api},  // a byte order mark is not white space
+      {403, R"({"code":"other","code":"two_factor_setup_required"})", Error::Kind::TwoFactorSetupRequired},
+      {403, R"({"code":"two_factor_setup_required","code":"other"})", Error::Kind::Api},
       {500, code, Error::Kind::Api},
       {404, "not json", Error::Kind::Api},
   };
