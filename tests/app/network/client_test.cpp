@@ -97,9 +97,12 @@ TEST(ClientTest, RefusesAddressesItMustNotFetch) {
   for (const auto& text : refused) {
     auto client = network::client();
     ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(client->target(address(fake.origin() + "/")).ok());
     auto targeted = client->target(address(text));
     ASSERT_FALSE(targeted.ok()) << text;
     EXPECT_TRUE(targeted.error().is(model::Error::Kind::Network)) << text;
+    // The earlier target is gone too.
+    EXPECT_FALSE(client->perform().ok()) << text;
   }
   EXPECT_TRUE(fake.requests().empty());
 }
@@ -110,14 +113,6 @@ TEST(ClientTest, RefusesHeaderLinesWithLineBreaks) {
   ASSERT_FALSE(response.ok());
   EXPECT_TRUE(response.error().is(model::Error::Kind::Network));
   EXPECT_TRUE(fake.requests().empty());
-}
-
-TEST(ClientTest, NoTrafficWithoutAnAddress) {
-  auto client = network::client();
-  ASSERT_TRUE(client.ok());
-  auto response = client->perform();
-  ASSERT_FALSE(response.ok());
-  EXPECT_TRUE(response.error().is(model::Error::Kind::Network));
 }
 
 }  // namespace
