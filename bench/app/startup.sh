@@ -35,6 +35,10 @@ pss_kib() {
   echo "$total"
 }
 
+# One home for all runs, so that caches (fonts and the like) are warm as on
+# a machine in use; each run gets fresh program data.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
 times=()
 memories=()
 for run in $(seq "$runs"); do
@@ -42,7 +46,7 @@ for run in $(seq "$runs"); do
   mkdir -m 700 "$temp/runtime"
   log=$temp/output
   start=$(date +%s%N)
-  XDG_DATA_HOME=$temp/data XDG_RUNTIME_DIR=$temp/runtime HOME=$temp CORVANTA_TRACE_PAGE=1 \
+  XDG_DATA_HOME=$temp/data XDG_RUNTIME_DIR=$temp/runtime HOME=$home CORVANTA_TRACE_PAGE=1 \
     "$program" >"$log" 2>&1 &
   pid=$!
   until grep -q "page: reply to snapshot" "$log"; do
