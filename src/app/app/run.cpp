@@ -72,6 +72,10 @@ void run(int argc, char** argv, Hooks hooks) {
     leave(1);
   }
 
+  // The shared-memory renderer keeps the web processes some 70 MiB smaller
+  // than the DMA-BUF one, which this page does not need; a user's own
+  // setting stands.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   if (!gtk_init_check(&argc, &argv)) stop_start("the display cannot be opened");
   platform::notifications::init(context.product_name);
 
