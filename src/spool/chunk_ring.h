@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <condition_variable>
+#include <span>
+#include <vector>
+
+namespace spool::detail {
+
+// Large enough that handing a chunk between threads costs nothing next to
+// hashing or writing it; the ring holds a few of them.
+inline constexpr std::size_t chunk_size = std::size_t{1} << 20;
+
+// A fixed ring of buffers that one thread fills in order while each of
+// several stages, on a thread of its own, takes every chunk in that order.
+// A buffer is filled again only once every stage is done with it, so the
+// fastest stage runs at most a ring ahead of the slowest.
+class ChunkRing {
+ public:
+  explicit ChunkRing(std::size_t stages);
+
+  // The next buffer to fill, chunk_size bytes long; waits while the stages
+  // still need every buffer.
+  std::span<std::uint8_t> buffer();
+  // Hands on the first `size` bytes of the buffer last returned.
+  void submit(std::size_t size);
+  // No more chunks: each stage returns from `run` after the ones handed on.
+  void close();
+
+  // Gives `stage` every chunk in order until the ring is closed.
+  void run(std::size_t stage, const std::function<void(std::span<const std::uint8_t>)>& use);
+
+ private:
+  static constexpr std::size_t slots = 8;
+
+  std::unique_ptr<std::uint8_t[]> memory_;
+  std::size_t sizes_[slots]{};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t submitted_ = 0;
+  std::vector<std::uint64_t> taken_;
+  bool closed_ = false;
+};
+
+}  // namespace spool::detail

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+
+#include "model/result.h"
+#include "spool/files.h"
+#include "spool/spool.h"
+
+namespace spool::detail {
+
+// Opens a file to be copied. Never waits: a special file swapped in for the
+// regular one checked earlier must not stall the copy.
+model::Result<Fd> open_source(const std::filesystem::path& path);
+// Creates a file that must not exist yet, permission bits 0666 less the umask.
+model::Result<Fd> create_target(const std::filesystem::path& path);
+
+// The one-pass copy between two open files; the paths only name them in
+// errors. Ends with a data sync of the target.
+model::Result<Copied> copy_and_hash(const Fd& source, const std::filesystem::path& source_path, const Fd& target,
+                                    const std::filesystem::path& target_path);
+
+}  // namespace spool::detail

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/destination.h"
+#include "model/queue_item.h"
+#include "model/result.h"
+#include "store/store.h"
+
+// Every file that goes to the workspace is uploaded from a private copy in the
+// spool, made and hashed in one pass over the user's file.
+namespace spool {
+
+// Whether a local file may be captured or edited, judged by its name alone.
+bool supported(const std::filesystem::path& path);
+// The content type sent with a file of this name.
+std::string mime(const std::filesystem::path& path);
+
+// The SHA-256 of a file's content in base64.
+model::Result<std::string> checksum(const std::filesystem::path& path);
+
+struct Copied {
+  std::string checksum;
+  // One digest per 5 MiB part; empty for a file of a single part.
+  std::vector<std::string> part_checksums;
+  std::uint64_t bytes = 0;
+};
+
+// Copies `source` to `target`, which must not exist yet, computing the
+// digests on the way, and syncs the copy to the device.
+model::Result<Copied> copy_and_hash(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Copies one local file into the account's spool folder and returns its new
+// queued item, without destination or version, for the caller to store. A
+// failed capture leaves nothing in the spool.
+model::Result<model::QueueItem> capture(const store::Store& store, const std::string& account,
+                                        const std::filesystem::path& path);
+
+// Captures every path in order for one destination and stores all their rows
+// in one transaction; on any failure no row is written and every copy made is
+// removed again.
+model::Status capture_batch(const store::Store& store, const std::string& account,
+                            std::span<const std::filesystem::path> paths, const model::Destination& destination);
+
+}  // namespace spool

@@ -1,0 +1,87 @@
+#include "store/connection.h"
+
+#include <sqlite3.h>
+
+#include <string>
+#include <utility>
+
+namespace store {
+namespace {
+
+model::Error failure(sqlite3* db) { return model::Error::sql(sqlite3_errmsg(db)); }
+
+}  // namespace
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), statement_(std::exchange(other.statement_, nullptr)) {}
+
+Statement::~Statement() { sqlite3_finalize(statement_); }
+
+model::Result<bool> Statement::step() {
+  switch (sqlite3_step(statement_)) {
+    case SQLITE_ROW: return true;
+    case SQLITE_DONE: return false;
+    default: return failure(db_);
+  }
+}
+
+std::optional<std::string_view> Statement::text(int column) const {
+  if (sqlite3_column_type(statement_, column) != SQLITE_TEXT) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+  if (bytes == nullptr) return std::nullopt;  // out of memory while converting
+  return std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
+std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(statement_, column); }
+
+model::Result<Connection> Connection::open(const std::filesystem::path& directory) {
+  const std::string file = (directory / "queue.sqlite").string();
+  sqlite3* db = nullptr;
+  // Each connection stays on the thread that opened it, so SQLite's own
+  // per-connection mutex would only cost time.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  const int opened = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  if (opened != SQLITE_OK) {
+    model::Error error = model::Error::sql(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened));
+    sqlite3_close_v2(db);
+    return error;
+  }
+  Connection connection(db);
+  if (sqlite3_busy_timeout(db, 5000) != SQLITE_OK) return failure(db);
+  return connection;
+}
+
+Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Connection::~Connection() { sqlite3_close_v2(db_); }
+
+model::Status Connection::execute(const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return {};
+  model::Error error = model::Error::sql(message != nullptr ? message : sqlite3_errmsg(db_));
+  sqlite3_free(message);
+  return error;
+}
+
+model::Result<Statement> Connection::query(std::string_view sql, std::initializer_list<std::string_view> parameters) {
+  sqlite3_stmt* prepared = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &prepared, nullptr) != SQLITE_OK) {
+    return failure(db_);
+  }
+  Statement statement(db_, prepared);
+  int index = 1;
+  for (std::string_view parameter : parameters) {
+    // A null pointer would bind SQL NULL instead of the empty text.
+    const char* bytes = parameter.data() != nullptr ? parameter.data() : "";
+    if (sqlite3_bind_text64(prepared, index++, bytes, parameter.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) {
+      return failure(db_);
+    }
+  }
+  return statement;
+}
+
+int Connection::changes() const { return sqlite3_changes(db_); }
+
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+}  // namespace store

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+#include "model/result.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store {
+
+// One prepared statement; finalized when it goes.
+class Statement {
+ public:
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&&) = delete;
+  ~Statement();
+
+  // Advances to the next row: true while there is one.
+  model::Result<bool> step();
+  // The column of the current row as text; none when it holds another type.
+  std::optional<std::string_view> text(int column) const;
+  std::int64_t integer(int column) const;
+
+ private:
+  friend class Connection;
+  Statement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
+
+  sqlite3* db_;
+  sqlite3_stmt* statement_;
+};
+
+// One connection to "queue.sqlite", used by one thread and closed when it goes.
+class Connection {
+ public:
+  // Opens (or creates) the database in `directory` and sets the 5 second
+  // busy timeout; the journal mode is whatever the file records.
+  static model::Result<Connection> open(const std::filesystem::path& directory);
+
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&&) = delete;
+  ~Connection();
+
+  // Runs a batch of statements that take no parameters.
+  model::Status execute(const char* sql);
+  // Prepares `sql` afresh and binds `parameters` as text to ?1, ?2, ...
+  model::Result<Statement> query(std::string_view sql, std::initializer_list<std::string_view> parameters);
+  // Rows changed by the last finished INSERT, UPDATE or DELETE.
+  int changes() const;
+  bool in_transaction() const;
+
+ private:
+  explicit Connection(sqlite3* db) : db_(db) {}
+
+  sqlite3* db_;
+};
+
+}  // namespace store

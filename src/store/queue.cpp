@@ -1,0 +1,81 @@
+#include "store/connection.h"
+#include "store/rows.h"
+#include "store/store.h"
+
+namespace store {
+
+using model::QueueItem;
+
+model::Result<bool> Store::insert(const QueueItem& item) const {
+  auto payload = model::to_json(item);
+  if (!payload) return std::move(payload).error();
+  auto added = rows::write(directory_, "INSERT OR IGNORE INTO queue(id, account, payload) VALUES (?1, ?2, ?3)",
+                           {item.id, item.account, *payload});
+  if (!added) return std::move(added).error();
+  return *added == 1;
+}
+
+namespace {
+
+model::Status insert_each(Connection& db, const std::vector<QueueItem>& items) {
+  if (auto begun = db.execute("BEGIN"); !begun) return begun;
+  for (const QueueItem& item : items) {
+    auto payload = model::to_json(item);
+    if (!payload) return std::move(payload).error();
+    auto statement =
+        db.query("INSERT INTO queue(id, account, payload) VALUES (?1, ?2, ?3)", {item.id, item.account, *payload});
+    if (!statement) return std::move(statement).error();
+    if (auto inserted = statement->step(); !inserted) return std::move(inserted).error();
+  }
+  return db.execute("COMMIT");
+}
+
+}  // namespace
+
+model::Status Store::insert_batch(const std::vector<QueueItem>& items) const {
+  auto db = Connection::open(directory_);
+  if (!db) return std::move(db).error();
+  auto done = insert_each(*db, items);
+  // The first error is the one worth reporting; a failed rollback still
+  // leaves nothing behind once the connection closes.
+  if (!done && db->in_transaction()) (void)db->execute("ROLLBACK");
+  return done;
+}
+
+model::Result<QueueItem> Store::item(const std::string& account, const std::string& id) const {
+  return rows::read<QueueItem>(directory_, "SELECT payload FROM queue WHERE account=?1 AND id=?2", {account, id});
+}
+
+model::Result<std::vector<QueueItem>> Store::list(const std::string& account) const {
+  return rows::read_all<QueueItem>(
+      directory_, "SELECT payload FROM queue WHERE account=?1 ORDER BY created_at, rowid", {account});
+}
+
+model::Status Store::save(const QueueItem& item) const {
+  auto payload = model::to_json(item);
+  if (!payload) return std::move(payload).error();
+  // The cancel request has a column of its own, which this leaves alone.
+  auto changed =
+      rows::write(directory_, "UPDATE queue SET payload=?1 WHERE id=?2 AND account=?3", {*payload, item.id, item.account});
+  if (!changed) return std::move(changed).error();
+  if (*changed != 1) return model::Error::invalid("This queue item is unavailable");
+  return {};
+}
+
+model::Status Store::request_cancel(const std::string& account, const std::string& id) const {
+  auto changed =
+      rows::write(directory_, "UPDATE queue SET cancel_requested=1 WHERE account=?1 AND id=?2", {account, id});
+  if (!changed) return std::move(changed).error();
+  return {};
+}
+
+model::Result<bool> Store::cancellation_requested(const std::string& account, const std::string& id) const {
+  auto run = rows::query(directory_, "SELECT cancel_requested FROM queue WHERE account=?1 AND id=?2", {account, id});
+  if (!run) return std::move(run).error();
+  auto row = run->statement.step();
+  if (!row) return std::move(row).error();
+  if (!*row) return rows::no_row();
+  return run->statement.integer(0) != 0;
+}
+
+}  // namespace store

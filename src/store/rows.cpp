@@ -1,0 +1,57 @@
+#include "store/rows.h"
+
+namespace store::rows {
+namespace {
+
+model::Error not_text() { return model::Error::sql("payload column does not hold text"); }
+
+}  // namespace
+
+model::Error no_row() { return model::Error::sql("query returned no rows"); }
+
+model::Result<Query> query(const std::filesystem::path& directory, std::string_view sql,
+                           std::initializer_list<std::string_view> parameters) {
+  auto db = Connection::open(directory);
+  if (!db) return std::move(db).error();
+  auto statement = db->query(sql, parameters);
+  if (!statement) return std::move(statement).error();
+  return Query{std::move(db).value(), std::move(statement).value()};
+}
+
+model::Result<int> write(const std::filesystem::path& directory, std::string_view sql,
+                         std::initializer_list<std::string_view> parameters) {
+  auto run = query(directory, sql, parameters);
+  if (!run) return std::move(run).error();
+  auto stepped = run->statement.step();
+  if (!stepped) return std::move(stepped).error();
+  return run->db.changes();
+}
+
+model::Result<std::optional<std::string>> first(const std::filesystem::path& directory, std::string_view sql,
+                                                std::initializer_list<std::string_view> parameters) {
+  auto run = query(directory, sql, parameters);
+  if (!run) return std::move(run).error();
+  auto row = run->statement.step();
+  if (!row) return std::move(row).error();
+  if (!*row) return std::optional<std::string>();
+  auto text = run->statement.text(0);
+  if (!text) return not_text();
+  return std::optional<std::string>(std::string(*text));
+}
+
+model::Status each(const std::filesystem::path& directory, std::string_view sql,
+                   std::initializer_list<std::string_view> parameters,
+                   const std::function<model::Status(std::string_view)>& visit) {
+  auto run = query(directory, sql, parameters);
+  if (!run) return std::move(run).error();
+  while (true) {
+    auto row = run->statement.step();
+    if (!row) return std::move(row).error();
+    if (!*row) return {};
+    auto text = run->statement.text(0);
+    if (!text) return not_text();
+    if (auto visited = visit(*text); !visited) return visited;
+  }
+}
+
+}  // namespace store::rows
