@@ -87,6 +87,7 @@ void run(int argc, char** argv, Hooks hooks) {
 
   if (auto failure = setup(*app)) stop_start(*failure);
 
+  // The guard holds the instance lock until the process leaves.
   accept_later_launches(*app, *acquired.guard.release());
   open_launch_links(*app);
   // Ending the session asks the program to quit the way the menu does.
@@ -95,7 +96,7 @@ void run(int argc, char** argv, Hooks hooks) {
 
   shell->start();
   gtk_main();
-  on_exit(*app);
+  on_run_event(*app, RunEvent::Exit);
   leave(shell->exit_code());
 }
 
