@@ -79,7 +79,9 @@ model::Result<bool> replace_if_stale(const store::Store& store, const std::strin
   auto lock = detail::lock_sessions();
   auto now = detail::read(store, account, edit_id);
   if (!now) return true;  // already ended meanwhile: nothing left to replace
-  if (*now != *session) return false;  // it moved on meanwhile (a change was queued): keep it
+  // It moved on meanwhile (a change was queued), or the copy was saved while
+  // it was probed: keep it.
+  if (*now != *session || holds_work(*now)) return false;
   if (auto removed = detail::remove(store, *now); !removed) return std::move(removed).error();
   return true;
 }

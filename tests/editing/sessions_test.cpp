@@ -154,6 +154,24 @@ TEST_F(SessionsTest, AStaleCopyStillOpenIsKept) {
   EXPECT_TRUE(std::filesystem::exists(session.local_path));
 }
 
+// The probe may take seconds; a change saved meanwhile is work the copy holds.
+TEST_F(SessionsTest, AStaleCopySavedWhileItIsProbedIsKept) {
+  struct SavedDuringProbe : open_files::OpenFiles {
+    Presence presence(const std::filesystem::path& path) override {
+      EditingTest::write(path, "saved while probed");
+      return Presence::Unsure;
+    }
+  };
+  auto session = open_copy("Budget.txt", "v1", 3);
+  SavedDuringProbe probe;
+  auto replaced = editing::replace_if_stale(store_, account_, session.id, 4, probe);
+  ASSERT_TRUE(replaced.ok()) << replaced.error().debug();
+  EXPECT_FALSE(*replaced);
+  EXPECT_EQ(stored(session), session);
+  std::ifstream copy(session.local_path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "saved while probed");
+}
+
 TEST_F(SessionsTest, RemoveDeletesRowAndFolderAndAnyLeftoverSetAside) {
   auto session = open_copy();
   auto folder = session.local_path.parent_path();
