@@ -35,25 +35,36 @@ pss_kib() {
   echo "$total"
 }
 
+# One home for all runs, so that caches (fonts and the like) are warm as on
+# a machine in use; each run gets fresh program data.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
 times=()
 memories=()
 for run in $(seq "$runs"); do
   temp=$(mktemp -d)
   mkdir -m 700 "$temp/runtime"
-  log=$temp/output
+  mkfifo "$temp/output"
   start=$(date +%s%N)
-  XDG_DATA_HOME=$temp/data XDG_RUNTIME_DIR=$temp/runtime HOME=$temp CORVANTA_TRACE_PAGE=1 \
-    "$program" >"$log" 2>&1 &
+  XDG_DATA_HOME=$temp/data XDG_RUNTIME_DIR=$temp/runtime HOME=$home CORVANTA_TRACE_PAGE=1 \
+    "$program" >"$temp/output" 2>&1 &
   pid=$!
-  until grep -q "page: reply to snapshot" "$log"; do
-    kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; exit 1; }
-    sleep 0.005
+  exec 3<"$temp/output"
+  answered=
+  while IFS= read -r line <&3; do
+    case $line in *"page: reply to snapshot"*) answered=1; break ;; esac
   done
+  [ -n "$answered" ] || { echo "the program ended before its page answered" >&2; exit 1; }
+  # Keep draining the program's output so that it never blocks on a full pipe.
+  cat <&3 >/dev/null &
+  drain=$!
   loaded=$(date +%s%N)
   sleep 5
   memory=$(pss_kib "$pid")
   kill -TERM "$pid"
   wait "$pid" || true
+  kill "$drain" 2>/dev/null || true
+  exec 3<&-
   rm -rf "$temp"
   times+=($(( (loaded - start) / 1000000 )))
   memories+=($(( memory / 1024 )))

@@ -48,8 +48,8 @@ void on_window_event(Application& app, const WindowEvent& event) {
   }
 }
 
-void on_exit(Application& app) {
-  if (app.hooks().at_exit) app.hooks().at_exit(app);
+void on_run_event(Application& app, RunEvent event) {
+  if (event == RunEvent::Exit && app.hooks().at_exit) app.hooks().at_exit(app);
 }
 
 void on_second_instance(Application& app, const std::vector<std::string>& arguments, const std::string&) {

@@ -28,8 +28,12 @@ void explain_close(Application& app);
 void on_menu_event(Application& app, std::string_view id);
 // Closing hides the window (the program keeps running); drops are recorded.
 void on_window_event(Application& app, const WindowEvent& event);
-// The event loop has ended: runs the exit-time hook.
-void on_exit(Application& app);
+// Events of the event loop. Linux has no reopen request: a later launch
+// brings the window forward instead (`on_second_instance`).
+enum class RunEvent { Exit };
+// Exit: the event loop has ended; runs the exit-time hook before the process
+// leaves with the exit code asked for.
+void on_run_event(Application& app, RunEvent event);
 // A later launch handed over its arguments: each link of the program's
 // scheme goes to `on_open_url`; the window is shown in any case.
 void on_second_instance(Application& app, const std::vector<std::string>& arguments,

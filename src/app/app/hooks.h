@@ -16,8 +16,9 @@ struct Hooks {
   // The sign-in task for one received link of the program's scheme, run on
   // the runtime by `app::on_open_url`. Without it links are dropped.
   std::function<void(Application&, const std::string& link)> sign_in_link;
-  // Run on the main thread when the event loop has ended, before the process
-  // exits (installing a waiting update); its outcome is not looked at.
+  // Run on the main thread when the event loop has ended (`on_run_event`),
+  // before the process exits (installing a waiting update); its outcome is
+  // not looked at.
   std::function<void(Application&)> at_exit;
 };
 

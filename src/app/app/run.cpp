@@ -72,6 +72,10 @@ void run(int argc, char** argv, Hooks hooks) {
     leave(1);
   }
 
+  // The shared-memory renderer keeps the web processes some 70 MiB smaller
+  // than the DMA-BUF one, which this page does not need; a user's own
+  // setting stands.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   if (!gtk_init_check(&argc, &argv)) stop_start("the display cannot be opened");
   platform::notifications::init(context.product_name);
 
@@ -83,6 +87,7 @@ void run(int argc, char** argv, Hooks hooks) {
 
   if (auto failure = setup(*app)) stop_start(*failure);
 
+  // The guard holds the instance lock until the process leaves.
   accept_later_launches(*app, *acquired.guard.release());
   open_launch_links(*app);
   // Ending the session asks the program to quit the way the menu does.
@@ -91,7 +96,7 @@ void run(int argc, char** argv, Hooks hooks) {
 
   shell->start();
   gtk_main();
-  on_exit(*app);
+  on_run_event(*app, RunEvent::Exit);
   leave(shell->exit_code());
 }
 

@@ -42,6 +42,8 @@ void release(gpointer data) {
   delete answer;
 }
 
+gboolean nothing(gpointer) { return G_SOURCE_REMOVE; }
+
 }  // namespace
 
 struct Reply::Pending {
@@ -57,10 +59,11 @@ struct Reply::Pending {
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver, a, release);
   }
 
+  // The last holder may be any thread; the last references are dropped on
+  // the main thread, like every other WebKit call.
   ~Pending() {
     answer(std::nullopt, "The command ended without an answer");
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, nothing, new Answer{reply, context, {}, {}, {}}, release);
   }
 };
 

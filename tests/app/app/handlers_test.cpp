@@ -146,7 +146,7 @@ TEST_F(HandlersTest, TheExitEventRunsTheExitTimeAction) {
   int ran = 0;
   hooks_.at_exit = [&](app::Application&) { ++ran; };
   auto& app = make_app();
-  app::on_exit(app);
+  app::on_run_event(app, app::RunEvent::Exit);
   EXPECT_EQ(ran, 1);
 }
 

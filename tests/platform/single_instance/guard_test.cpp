@@ -148,7 +148,8 @@ TEST_F(GuardAsRootTest, AnotherUsersLaunchIsClosedUnread) {
     std::strcpy(address.sun_path, (folder / "instance.sock").c_str());
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(2);
     const std::string message = encode({{"prog", "corvanta-desktop://login/exchange?code=evil&state=x"}, "/"});
-    (void)!write(fd, message.data(), message.size());
+    // The running instance may close first; that must not kill the child.
+    (void)!send(fd, message.data(), message.size(), MSG_NOSIGNAL);
     shutdown(fd, SHUT_WR);
     char answer[4];
     _exit(read(fd, answer, sizeof answer) > 0 ? 0 : 1);
