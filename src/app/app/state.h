@@ -6,6 +6,7 @@
 #include <shared_mutex>
 #include <vector>
 
+#include "app/identity/attempt.h"
 #include "model/account.h"
 #include "model/result.h"
 #include "store/store.h"
@@ -28,6 +29,10 @@ class AppState {
   model::Result<model::Account> account() const;
   void set_account(std::optional<model::Account> account);
 
+  // The browser sign-in waiting for its link; reached only through
+  // `identity::begin` and the sign-in task.
+  identity::PendingSignIn& pending_sign_in() { return pending_sign_in_; }
+
   // Paths dropped on the main window, each kept once (compared component by
   // component).
   void add_dropped(const std::vector<std::filesystem::path>& paths);
@@ -40,6 +45,7 @@ class AppState {
   const store::Store store_;
   mutable std::shared_mutex account_lock_;
   std::optional<model::Account> current_account_;
+  identity::PendingSignIn pending_sign_in_;
   std::mutex dropped_lock_;
   std::vector<std::filesystem::path> dropped_paths_;
 };
