@@ -17,9 +17,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_data.h"
 #include "spool/spool.h"
 #include "store/store.h"
 
@@ -48,24 +50,6 @@ bool run(std::vector<std::string> arguments) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool make_source(const fs::path& path, std::uint64_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  std::vector<std::uint64_t> block((1 << 20) / sizeof(std::uint64_t));
-  std::uint64_t state = 0x9E3779B97F4A7C15u;
-  bool ok = true;
-  for (std::uint64_t written = 0; ok && written < size; written += 1 << 20) {
-    for (auto& word : block) {
-      state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-      word = state;
-    }
-    ok = ::write(fd, block.data(), 1 << 20) == (1 << 20);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // Deleting a large file leaves work for the file system (freeing and
 // discarding its blocks); finishing it here keeps it out of the next timing.
 void remove_and_settle(const fs::path& path) {
@@ -74,17 +58,37 @@ void remove_and_settle(const fs::path& path) {
   ::sync();
 }
 
-double median(std::vector<double> seconds) {
-  std::sort(seconds.begin(), seconds.end());
-  return seconds[seconds.size() / 2];
+struct Timing {
+  double wall = 0;
+  // Processor time of this process and its children, every thread counted.
+  double processor = 0;
+  bool ok = true;
+};
+
+double processor_seconds() {
+  double total = 0;
+  for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
+  return total;
 }
 
-// Seconds taken by `work`; negative when it failed.
-double timed(const std::function<bool()>& work) {
+Timing timed(const std::function<bool()>& work) {
+  const double processor_before = processor_seconds();
   const auto start = std::chrono::steady_clock::now();
-  const bool ok = work();
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return ok ? took.count() : -1;
+  Timing timing;
+  timing.ok = work();
+  timing.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  timing.processor = processor_seconds() - processor_before;
+  return timing;
+}
+
+Timing median(std::vector<Timing> timings) {
+  std::sort(timings.begin(), timings.end(), [](const Timing& a, const Timing& b) { return a.wall < b.wall; });
+  return timings[timings.size() / 2];
 }
 
 }  // namespace
@@ -99,13 +103,13 @@ int main(int argc, char** argv) {
 
   int exit_code = 0;
   auto store = store::Store::open(work / "data");
-  if (!store || !make_source(source, mib << 20)) {
+  if (!store || !bench::write_noise(source, mib << 20)) {
     std::fprintf(stderr, "cannot prepare %s\n", work.c_str());
     exit_code = 1;
   }
 
   ::sync();
-  std::array<std::vector<double>, 4> times;  // cp, cp and sync, openssl, capture
+  std::array<std::vector<Timing>, 4> times;  // cp, cp and sync, openssl, capture
   for (int round = 0; exit_code == 0 && round < rounds; ++round) {
     times[0].push_back(timed([&] { return run({"cp", source, copy}); }));
     remove_and_settle(copy);
@@ -121,21 +125,22 @@ int main(int argc, char** argv) {
     }));
     if (!spooled.empty()) remove_and_settle(spooled);
     for (const auto& series : times) {
-      if (series.back() < 0) exit_code = 1;
+      if (!series.back().ok) exit_code = 1;
     }
   }
 
   if (exit_code == 0) {
-    const double cp = median(times[0]);
-    const double cp_sync = median(times[1]);
-    const double dgst = median(times[2]);
-    const double capture = median(times[3]);
-    std::printf("file               %llu MiB, median of %d rounds\n", static_cast<unsigned long long>(mib), rounds);
-    std::printf("cp                 %.3f s\n", cp);
-    std::printf("cp + sync --data   %.3f s\n", cp_sync);
-    std::printf("openssl dgst       %.3f s\n", dgst);
-    std::printf("capture            %.3f s\n", capture);
-    std::printf("capture / slower of cp and openssl: %.2f (goal 1.25 or less)\n", capture / std::max(cp, dgst));
+    const Timing cp = median(times[0]);
+    const Timing dgst = median(times[2]);
+    const Timing capture = median(times[3]);
+    std::printf("file %llu MiB, median of %d rounds   wall      processor\n", static_cast<unsigned long long>(mib), rounds);
+    const char* names[] = {"cp", "cp + sync --data", "openssl dgst -sha256", "capture"};
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      const Timing middle = median(times[i]);
+      std::printf("%-33s %7.3f s %7.3f s\n", names[i], middle.wall, middle.processor);
+    }
+    std::printf("capture / slower of cp and openssl: %.2f (goal 1.25 or less)\n",
+                capture.wall / std::max(cp.wall, dgst.wall));
   }
   std::error_code ignored;
   fs::remove_all(work, ignored);

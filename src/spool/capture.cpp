@@ -8,6 +8,7 @@
 #include "model/uuid.h"
 #include "spool/copy.h"
 #include "spool/files.h"
+#include "model/json_writer.h"
 #include "spool/names.h"
 #include "spool/spool.h"
 
@@ -111,7 +112,7 @@ model::Result<model::QueueItem> capture(const store::Store& store, const std::st
   sync_folder(folder);
 
   auto name = detail::last_component(canonical);
-  if (!name || !detail::valid_utf8(*name)) {
+  if (!name || !model::is_utf8(*name)) {
     discard(finished);
     return Error::invalid("This file name is unsupported");
   }

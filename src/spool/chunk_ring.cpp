@@ -5,7 +5,7 @@
 namespace spool::detail {
 
 ChunkRing::ChunkRing(std::size_t stages)
-    : memory_(std::make_unique_for_overwrite<std::uint8_t[]>(slots * chunk_size)), taken_(stages, 0) {}
+    : memory_(static_cast<std::uint8_t*>(::operator new[](slots * chunk_size, std::align_val_t{io_alignment}))), taken_(stages, 0) {}
 
 std::span<std::uint8_t> ChunkRing::buffer() {
   std::unique_lock lock(mutex_);

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <condition_variable>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace spool::detail {
 // Large enough that handing a chunk between threads costs nothing next to
 // hashing or writing it; the ring holds a few of them.
 inline constexpr std::size_t chunk_size = std::size_t{1} << 20;
+// Buffers start on this boundary so they can be written without the page
+// cache (direct I/O wants the memory, the length and the file offset aligned
+// to the device's block size, which is at most a page).
+inline constexpr std::size_t io_alignment = 4096;
 
 // A fixed ring of buffers that one thread fills in order while each of
 // several stages, on a thread of its own, takes every chunk in that order.
@@ -37,7 +42,11 @@ class ChunkRing {
  private:
   static constexpr std::size_t slots = 8;
 
-  std::unique_ptr<std::uint8_t[]> memory_;
+  struct AlignedDelete {
+    void operator()(std::uint8_t* memory) const { ::operator delete[](memory, std::align_val_t{io_alignment}); }
+  };
+
+  std::unique_ptr<std::uint8_t[], AlignedDelete> memory_;
   std::size_t sizes_[slots]{};
   std::mutex mutex_;
   std::condition_variable changed_;

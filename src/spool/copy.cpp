@@ -30,9 +30,10 @@ class CopyStages {
   static model::Result<std::unique_ptr<CopyStages>> start(int target) {
     std::unique_ptr<CopyStages> stages(new CopyStages(target));
     try {
-      stages->threads_.emplace_back([raw = stages.get()] { raw->ring_.run(0, [raw](auto chunk) { raw->hash_whole(chunk); }); });
-      stages->threads_.emplace_back([raw = stages.get()] { raw->ring_.run(1, [raw](auto chunk) { raw->hash_part(chunk); }); });
-      stages->threads_.emplace_back([raw = stages.get()] { raw->ring_.run(2, [raw](auto chunk) { raw->write(chunk); }); });
+      CopyStages* raw = stages.get();
+      stages->threads_.emplace_back([raw] { raw->ring_.run(0, [raw](auto chunk) { raw->hash_whole(chunk); }); });
+      stages->threads_.emplace_back([raw] { raw->ring_.run(1, [raw](auto chunk) { raw->hash_part(chunk); }); });
+      stages->threads_.emplace_back([raw] { raw->ring_.run(2, [raw](auto chunk) { raw->write(chunk); }); });
     } catch (const std::system_error& e) {
       return model::Error::io(std::string("cannot start a copy thread: ") + e.what());
     }
@@ -61,7 +62,13 @@ class CopyStages {
   }
 
  private:
-  explicit CopyStages(int target) : target_(target), ring_(3) {}
+  // The copy bypasses the page cache where the file system allows: that
+  // saves copying every byte once more and keeps a large file from crowding
+  // out the cache of everything else running.
+  explicit CopyStages(int target) : target_(target), ring_(3) {
+    const int flags = ::fcntl(target_, F_GETFL);
+    direct_ = flags >= 0 && ::fcntl(target_, F_SETFL, flags | O_DIRECT) == 0;
+  }
 
   void hash_whole(std::span<const std::uint8_t> chunk) { whole_.update(chunk.data(), chunk.size()); }
 
@@ -79,12 +86,20 @@ class CopyStages {
 
   void write(std::span<const std::uint8_t> chunk) {
     if (write_error() != 0) return;
-    if (!write_all(target_, chunk.data(), chunk.size())) {
+    // Only the short last chunk of a file cannot go direct.
+    if (direct_ && chunk.size() % io_alignment != 0) leave_direct();
+    bool put = write_all_at(target_, chunk.data(), chunk.size(), written_);
+    if (!put && direct_ && errno == EINVAL) {
+      // Some file systems take the flag but refuse the transfer.
+      leave_direct();
+      put = write_all_at(target_, chunk.data(), chunk.size(), written_);
+    }
+    if (!put) {
       write_error_.store(errno, std::memory_order_relaxed);
       return;
     }
     written_ += chunk.size();
-    if (written_ % model::part_size == 0) {
+    if (!direct_ && written_ % model::part_size == 0) {
       // Starts putting each finished part on the device now, so the one sync
       // at the end finds little left to do. Its errors surface in that sync.
       ::sync_file_range(target_, static_cast<off_t>(written_ - model::part_size), model::part_size,
@@ -92,14 +107,20 @@ class CopyStages {
     }
   }
 
+  void leave_direct() {
+    const int flags = ::fcntl(target_, F_GETFL);
+    if (flags >= 0) ::fcntl(target_, F_SETFL, flags & ~O_DIRECT);
+    direct_ = false;
+  }
+
   int target_;
   model::Sha256 whole_;
   model::Sha256 part_;
   std::uint64_t part_bytes_ = 0;
   std::vector<model::Digest> parts_;
+  bool direct_ = false;
   std::uint64_t written_ = 0;
   std::atomic<int> write_error_{0};
-  // Last: the threads go before the state they use.
   ChunkRing ring_;
   std::vector<std::thread> threads_;
 };

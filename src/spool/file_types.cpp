@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "model/json_writer.h"
 #include "spool/names.h"
 #include "spool/spool.h"
 
@@ -43,7 +44,7 @@ std::optional<std::string> extension(const std::filesystem::path& path) {
 // The content type of a known extension, compared without ASCII case.
 std::optional<std::string_view> known_type(const std::filesystem::path& path) {
   auto ext = extension(path);
-  if (!ext || ext->empty() || !detail::valid_utf8(*ext)) return std::nullopt;
+  if (!ext || ext->empty() || !model::is_utf8(*ext)) return std::nullopt;
   for (char& c : *ext) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -59,7 +60,7 @@ bool supported(const std::filesystem::path& path) {
   // Hidden files and the owner files that office programs leave beside an
   // open document are never the user's own work. A name that is not UTF-8
   // is judged by its extension alone.
-  if (auto name = detail::last_component(path); name && detail::valid_utf8(*name)) {
+  if (auto name = detail::last_component(path); name && model::is_utf8(*name)) {
     if (name->starts_with('.')) return false;
     if (name->size() > 1 && name->starts_with("~$")) return false;
   }

@@ -1,7 +1,6 @@
 #include "spool/files.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -38,10 +37,10 @@ long read_some(int fd, void* buffer, std::size_t size) {
   }
 }
 
-bool write_all(int fd, const void* data, std::size_t size) {
+bool write_all_at(int fd, const void* data, std::size_t size, std::uint64_t offset) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
-    const ssize_t put = ::write(fd, bytes, size);
+    const ssize_t put = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
     if (put < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -51,6 +50,7 @@ bool write_all(int fd, const void* data, std::size_t size) {
       return false;
     }
     bytes += put;
+    offset += static_cast<std::uint64_t>(put);
     size -= static_cast<std::size_t>(put);
   }
   return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -33,7 +34,8 @@ model::Error io_error(std::string_view action, const std::filesystem::path& path
 
 // read(2) that repeats a read interrupted by a signal; -1 with errno on failure.
 long read_some(int fd, void* buffer, std::size_t size);
-// Writes every byte, going on after short writes; false with errno on failure.
-bool write_all(int fd, const void* data, std::size_t size);
+// Writes every byte at `offset`, going on after short writes; false with
+// errno on failure.
+bool write_all_at(int fd, const void* data, std::size_t size, std::uint64_t offset);
 
 }  // namespace spool::detail

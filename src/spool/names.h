@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace spool::detail {
 
@@ -11,7 +10,5 @@ namespace spool::detail {
 // in "..", is a root or is empty. Trailing separators and "." components do
 // not count as components.
 std::optional<std::string> last_component(const std::filesystem::path& path);
-
-bool valid_utf8(std::string_view text);
 
 }  // namespace spool::detail

@@ -19,8 +19,6 @@ int hex_value(char c) {
   return -1;
 }
 
-}  // namespace
-
 bool needs_encoding(unsigned char byte, EncodeSet set) {
   if (byte < 0x20 || byte > 0x7E) return true;
   switch (set) {
@@ -34,6 +32,8 @@ bool needs_encoding(unsigned char byte, EncodeSet set) {
   }
   return true;
 }
+
+}  // namespace
 
 void percent_encode(std::string_view text, EncodeSet set, std::string& out) {
   static constexpr char digits[] = "0123456789ABCDEF";

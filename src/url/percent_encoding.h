@@ -8,7 +8,6 @@ namespace url {
 // The byte sets that the URL rules percent-encode in each part of a URL.
 enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo };
 
-bool needs_encoding(unsigned char byte, EncodeSet set);
 // Appends `text` to `out`, writing each byte of the set as "%" and two
 // upper-case hexadecimal digits.
 void percent_encode(std::string_view text, EncodeSet set, std::string& out);

@@ -1,7 +1,10 @@
 #include "app/app/run.h"
+#include "app/worker/run.h"
 
 int main(int argc, char** argv) {
-  // The upload worker, the update loop, the sign-in task and the exit-time
-  // update install plug in here as they are built.
-  app::run(argc, argv, app::Hooks{});
+  app::Hooks hooks;
+  hooks.background_tasks.push_back(worker::run);
+  // The update loop, the sign-in task and the exit-time update install plug
+  // in here as they are built.
+  app::run(argc, argv, std::move(hooks));
 }

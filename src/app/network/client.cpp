@@ -138,6 +138,11 @@ model::Result<Client> client() {
 }
 
 model::Status Client::target(const url::Url& address) {
+  // Any earlier target is dropped first, so a failure leaves none behind.
+  curl_easy_setopt(state_->curl, CURLOPT_CURLU, nullptr);
+  if (state_->address != nullptr) curl_url_cleanup(state_->address);
+  state_->address = nullptr;
+
   if (address.scheme != "https" || !address.host) return model::Error::network("only https addresses are fetched");
   std::uint16_t port = address.port.value_or(443);
   if (state_->overrides) {
@@ -147,21 +152,20 @@ model::Status Client::target(const url::Url& address) {
     if (!listed) return model::Error::network("test run: " + *address.host + " is not mapped to the loopback interface");
   }
 
-  std::string text = address.href();
-  CURLU* parsed = curl_url();
-  if (parsed == nullptr) return model::Error::network("curl could not make an address handle");
-  if (state_->address != nullptr) curl_url_cleanup(state_->address);
-  state_->address = parsed;
-  if (curl_url_set(parsed, CURLUPART_URL, text.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+  if (!parsed) return model::Error::network("curl could not make an address handle");
+  if (curl_url_set(parsed.get(), CURLUPART_URL, address.href().c_str(), CURLU_PATH_AS_IS) != CURLUE_OK) {
     return model::Error::network("curl cannot read the checked address");
   }
-  bool same = url_part(parsed, CURLUPART_SCHEME) == address.scheme && url_part(parsed, CURLUPART_HOST) == address.host &&
-              url_part(parsed, CURLUPART_PORT, CURLU_DEFAULT_PORT) == std::to_string(port) &&
-              !url_part(parsed, CURLUPART_USER) && !url_part(parsed, CURLUPART_PASSWORD);
+  bool same = url_part(parsed.get(), CURLUPART_SCHEME) == address.scheme &&
+              url_part(parsed.get(), CURLUPART_HOST) == address.host &&
+              url_part(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT) == std::to_string(port) &&
+              !url_part(parsed.get(), CURLUPART_USER) && !url_part(parsed.get(), CURLUPART_PASSWORD);
   if (!same) return model::Error::network("curl reads the checked address differently");
-  if (curl_easy_setopt(state_->curl, CURLOPT_CURLU, parsed) != CURLE_OK) {
+  if (curl_easy_setopt(state_->curl, CURLOPT_CURLU, parsed.get()) != CURLE_OK) {
     return model::Error::network("curl refused the address");
   }
+  state_->address = parsed.release();
   return {};
 }
 
