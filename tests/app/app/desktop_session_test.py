@@ -109,9 +109,11 @@ class Session:
         sender, _ = self.items[0]
         menu_path = self.item_properties()["Menu"]
         item = next(i for i, text in self.menu() if text.replace("_", "") == label)
-        self.bus.call_sync(sender, menu_path, "com.canonical.dbusmenu", "Event",
-                           GLib.Variant("(isvu)", (item, "clicked", GLib.Variant("i", 0), 0)),
-                           None, Gio.DBusCallFlags.NONE, 5000, None)
+        # Not waited for: after Quit the program may leave before it replies.
+        self.bus.call(sender, menu_path, "com.canonical.dbusmenu", "Event",
+                      GLib.Variant("(isvu)", (item, "clicked", GLib.Variant("i", 0), 0)),
+                      None, Gio.DBusCallFlags.NONE, 5000, None, None)
+        self.bus.flush_sync(None)
 
 
 def wait_until(ready, seconds=GUARD_SECONDS):

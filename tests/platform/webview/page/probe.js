@@ -48,9 +48,9 @@ async function probe() {
     result.evalError = e.name;
   }
   const image = document.createElement("img");
-  image.src = "http://127.0.0.1:9/blocked.png";
+  image.src = "http://127.0.0.1:59999/blocked.png";
   document.body.append(image);
-  window.location.href = "http://127.0.0.1:9/elsewhere";
+  window.location.href = "http://127.0.0.1:59999/elsewhere";
   await settle();
   result.inlineRan = window.inlineRan === true;
   result.evalRan = window.evalRan === true;
