@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/identity/attempt.h"
+#include "app/updates/ready_slot.h"
 #include "model/account.h"
 #include "model/result.h"
 #include "store/store.h"
@@ -33,6 +34,9 @@ class AppState {
   // `identity::begin` and the sign-in task.
   identity::PendingSignIn& pending_sign_in() { return pending_sign_in_; }
 
+  // A downloaded, verified update waiting for install.
+  updates::ReadySlot& ready_update() { return ready_update_; }
+
   // Paths dropped on the main window, each kept once (compared component by
   // component).
   void add_dropped(const std::vector<std::filesystem::path>& paths);
@@ -46,6 +50,7 @@ class AppState {
   mutable std::shared_mutex account_lock_;
   std::optional<model::Account> current_account_;
   identity::PendingSignIn pending_sign_in_;
+  updates::ReadySlot ready_update_;
   std::mutex dropped_lock_;
   std::vector<std::filesystem::path> dropped_paths_;
 };
