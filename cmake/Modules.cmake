@@ -18,3 +18,13 @@ function(corvanta_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "CORVANTA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
+
+# A GoogleTest executable whose tests open real windows: it runs as one CTest
+# test under a virtual display and a private D-Bus session.
+function(corvanta_display_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} corvanta_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-display.sh $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "CORVANTA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 300)
+endfunction()

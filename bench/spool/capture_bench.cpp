@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_data.h"
 #include "spool/spool.h"
 #include "store/store.h"
 
@@ -47,24 +48,6 @@ bool run(std::vector<std::string> arguments) {
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool make_source(const fs::path& path, std::uint64_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  std::vector<std::uint64_t> block((1 << 20) / sizeof(std::uint64_t));
-  std::uint64_t state = 0x9E3779B97F4A7C15u;
-  bool ok = true;
-  for (std::uint64_t written = 0; ok && written < size; written += 1 << 20) {
-    for (auto& word : block) {
-      state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-      word = state;
-    }
-    ok = ::write(fd, block.data(), 1 << 20) == (1 << 20);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
 }
 
 // Deleting a large file leaves work for the file system (freeing and
@@ -120,7 +103,7 @@ int main(int argc, char** argv) {
 
   int exit_code = 0;
   auto store = store::Store::open(work / "data");
-  if (!store || !make_source(source, mib << 20)) {
+  if (!store || !bench::write_noise(source, mib << 20)) {
     std::fprintf(stderr, "cannot prepare %s\n", work.c_str());
     exit_code = 1;
   }

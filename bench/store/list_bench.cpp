@@ -14,37 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "store/store.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-model::QueueItem completed_item(int n, const std::string& account) {
-  model::QueueItem item;
-  item.id = "00000000-0000-4000-8000-" + std::to_string(100000000000 + n);
-  item.account = account;
-  item.source = "/home/ana/Documents/Clients/Harlow & Sons/2024/return-" + std::to_string(n) + ".pdf";
-  item.spool = "/home/ana/.local/share/corvanta/spool/" + account + "/" + item.id;
-  item.file_name = "return-" + std::to_string(n) + ".pdf";
-  item.file_size = 12'582'912;
-  item.content_type = "application/pdf";
-  item.checksum = "n4bQgYhMfWWaL+qgxVrQFaO/TxsrC4Is0V1sFbDwCgg=";
-  item.part_checksums.assign(3, item.checksum);
-  model::Destination destination;
-  destination.client_uuid = "2f1c5a7e-8d4b-4c1e-9a3f-6b2d8e7c1f40";
-  destination.client_name = "Harlow & Sons";
-  destination.folder_uuid = "c0ffee00-1234-4abc-8def-0123456789ab";
-  destination.folder_name = "2024 Return";
-  destination.destination = "folder";
-  item.destination = destination;
-  item.state = model::QueueState::Completed;
-  item.session = "upload-session-" + std::to_string(n);
-  for (std::uint64_t part = 1; part <= 3; ++part) item.parts.push_back({part, "\"9b2cf535f27731c974343645a3985328\""});
-  item.web_url = "https://app.corvanta.com/files/" + item.id;
-  return item;
-}
 
 double milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
@@ -69,7 +45,7 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       std::vector<model::QueueItem> batch;
-      for (int n = 0; n < items; ++n) batch.push_back(completed_item(n, account));
+      for (int n = 0; n < items; ++n) batch.push_back(bench::completed_item(n, account));
       if (auto inserted = store->insert_batch(batch); !inserted) {
         std::fprintf(stderr, "insert failed: %s\n", inserted.error().debug().c_str());
         status = 1;

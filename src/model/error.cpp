@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/json_value.h"
+
 namespace model {
 namespace {
 
@@ -11,6 +13,19 @@ std::vector<std::string> chain(std::string cause, std::vector<std::string> deepe
   causes.push_back(std::move(cause));
   for (auto& c : deeper) causes.push_back(std::move(c));
   return causes;
+}
+
+// Whether `body` is exactly one JSON object whose member "code" (the last
+// one, when repeated) is the string `code`. The strict reader refuses what
+// nlohmann's own parser lets through, such as a leading byte order mark.
+bool has_code(std::string_view body, std::string_view code) {
+  auto parsed = parse_json(body);
+  if (!parsed || !parsed->is(JsonValue::Kind::Object)) return false;
+  const JsonValue* found = nullptr;
+  for (const auto& member : parsed->members()) {
+    if (member.name == "code") found = &member.value;
+  }
+  return found != nullptr && found->is(JsonValue::Kind::String) && found->text() == code;
 }
 
 }  // namespace
@@ -37,18 +52,7 @@ Error Error::invalid(const char* message) { return Error(Kind::Invalid, {}, 0, m
 
 Error Error::from_api_response(std::uint16_t status, std::string_view body) {
   if (status == 401) return sign_in_rejected();
-  if (status == 403) {
-    // Any body that is not exactly one JSON object with a string "code" has
-    // no code; the parsed value itself is never kept.
-    auto parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_object()) {
-      auto code = parsed.find("code");
-      if (code != parsed.end() && code->is_string() &&
-          code->get_ref<const std::string&>() == "two_factor_setup_required") {
-        return two_factor_setup_required();
-      }
-    }
-  }
+  if (status == 403 && has_code(body, "two_factor_setup_required")) return two_factor_setup_required();
   return api(status);
 }
 
@@ -69,8 +73,13 @@ std::string Error::text() const {
 }
 
 std::string Error::debug() const {
-  auto with_cause = [this](const char* name) {
-    return std::string(name) + "(" + nlohmann::json(causes_.empty() ? std::string() : causes_.front()).dump() + ")";
+  // A cause can carry bytes that are not UTF-8 (a file name, say); nlohmann
+  // would throw on them.
+  auto quoted = [](std::string text) {
+    return nlohmann::json(std::move(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
+  auto with_cause = [this, &quoted](const char* name) {
+    return std::string(name) + "(" + quoted(causes_.empty() ? std::string() : causes_.front()) + ")";
   };
   switch (kind_) {
     case Kind::Io: return with_cause("Io");
@@ -81,7 +90,7 @@ std::string Error::debug() const {
     case Kind::TwoFactorSetupRequired: return "TwoFactorSetupRequired";
     case Kind::SignInRejected: return "SignInRejected";
     case Kind::Invalid:
-      return "Invalid(" + nlohmann::json(std::string(message_ ? message_ : "")).dump() + ")";
+      return "Invalid(" + quoted(message_ ? message_ : "") + ")";
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #include "store/connection.h"
 #include "store/rows.h"
 #include "store/store.h"
+#include "store/unfinished.h"
 
 namespace store {
 
@@ -49,6 +50,14 @@ model::Result<QueueItem> Store::item(const std::string& account, const std::stri
 model::Result<std::vector<QueueItem>> Store::list(const std::string& account) const {
   return rows::read_all<QueueItem>(
       directory_, "SELECT payload FROM queue WHERE account=?1 ORDER BY created_at, rowid", {account});
+}
+
+model::Result<std::vector<QueueItem>> Store::unfinished(const std::string& account) const {
+  // The same condition as the index's, word for word, so that SQLite reads
+  // the index instead of every payload.
+  static const std::string query =
+      "SELECT payload FROM queue WHERE account=?1 AND " + unfinished_condition + " ORDER BY created_at, rowid";
+  return rows::read_all<QueueItem>(directory_, query, {account});
 }
 
 model::Status Store::save(const QueueItem& item) const {

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "store/connection.h"
+#include "store/unfinished.h"
 
 namespace store {
 namespace {
@@ -56,6 +57,9 @@ model::Result<Store> Store::open(const fs::path& directory) {
   auto db = Connection::open(directory);
   if (!db) return std::move(db).error();
   if (auto created = db->execute(schema); !created) return std::move(created).error();
+  const std::string unfinished_index =
+      "CREATE INDEX IF NOT EXISTS queue_unfinished ON queue(account, created_at) WHERE " + unfinished_condition;
+  if (auto created = db->execute(unfinished_index.c_str()); !created) return std::move(created).error();
   return Store(directory);
 }
 

@@ -30,6 +30,9 @@ class Store {
   model::Status insert_batch(const std::vector<model::QueueItem>& items) const;
   model::Result<model::QueueItem> item(const std::string& account, const std::string& id) const;
   model::Result<std::vector<model::QueueItem>> list(const std::string& account) const;
+  // `list` without the completed and cancelled items, which the worker never
+  // takes up again; as cheap with thousands of finished items as with none.
+  model::Result<std::vector<model::QueueItem>> unfinished(const std::string& account) const;
   model::Status save(const model::QueueItem& item) const;
   model::Status request_cancel(const std::string& account, const std::string& id) const;
   model::Result<bool> cancellation_requested(const std::string& account, const std::string& id) const;

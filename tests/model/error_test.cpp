@@ -45,6 +45,9 @@ TEST(ErrorTest, DebugFormNamesTheVariantAndPayload) {
   EXPECT_EQ(Error::sign_in_rejected().debug(), "SignInRejected");
   EXPECT_EQ(Error::two_factor_setup_required().debug(), "TwoFactorSetupRequired");
   EXPECT_EQ(Error::io("gone").debug(), "Io(\"gone\")");
+  // A cause may name a file whose name is not UTF-8; its bytes are replaced.
+  EXPECT_EQ(Error::io("cannot create /home/ann/caf\xe9: denied").debug(),
+            "Io(\"cannot create /home/ann/caf\xEF\xBF\xBD: denied\")");
 }
 
 TEST(ErrorTest, FromApiResponseMapsStatusAndTwoFactorCode) {
@@ -68,6 +71,9 @@ TEST(ErrorTest, FromApiResponseMapsStatusAndTwoFactorCode) {
       {403, "", Error::Kind::Api},
       {403, "<html><body>Forbidden</body></html>", Error::Kind::Api},
       {403, code + " trailing", Error::Kind::Api},
+      {403, "\xEF\xBB\xBF" + code, Error::Kind::Api},  // a byte order mark is not white space
+      {403, R"({"code":"other","code":"two_factor_setup_required"})", Error::Kind::TwoFactorSetupRequired},
+      {403, R"({"code":"two_factor_setup_required","code":"other"})", Error::Kind::Api},
       {500, code, Error::Kind::Api},
       {404, "not json", Error::Kind::Api},
   };

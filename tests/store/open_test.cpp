@@ -67,7 +67,7 @@ TEST(StoreOpenTest, ReopeningKeepsRowsAndTheSchema) {
   EXPECT_EQ(raw.text("PRAGMA user_version"), "3");
   EXPECT_EQ(raw.text("SELECT group_concat(name, ',') FROM "
                      "(SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name)"),
-            "edits,edits_account,queue,queue_account,settings,watched");
+            "edits,edits_account,queue,queue_account,queue_unfinished,settings,watched");
 }
 
 TEST(StoreOpenTest, ReportsWhatCouldNotBeOpened) {

@@ -142,6 +142,34 @@ TEST_F(QueueTest, ListsOldestFirstThenInInsertionOrder) {
   EXPECT_EQ(ids_of(store_.list("acct-a").value()), (std::vector<std::string>{"d", "c", "a", "b"}));
 }
 
+TEST_F(QueueTest, UnfinishedLeavesOutCompletedAndCancelledItems) {
+  const QueueState states[] = {QueueState::Completed, QueueState::Queued,    QueueState::Cancelled,
+                               QueueState::Uploading, QueueState::Failed,    QueueState::Cancelling};
+  for (std::size_t i = 0; i < std::size(states); ++i) {
+    QueueItem item = queued("s" + std::to_string(i), "acct-a");
+    item.state = states[i];
+    ASSERT_TRUE(store_.insert(item).ok());
+  }
+  ASSERT_TRUE(store_.insert(queued("other", "acct-b")).ok());
+  RawDatabase raw(directory());
+  // The reader also takes a state written as an object: such a row is listed
+  // and read like any other.
+  raw.exec("INSERT INTO queue(id, account, payload) SELECT 'o', 'acct-a', "
+           "replace(replace(payload, '\"state\":\"queued\"', '\"state\":{\"completed\":null}'), "
+           "'\"id\":\"other\"', '\"id\":\"o\"') FROM queue WHERE id = 'other'");
+
+  auto listed = store_.unfinished("acct-a");
+  ASSERT_TRUE(listed.ok()) << listed.error().debug();
+  EXPECT_EQ(ids_of(*listed), (std::vector<std::string>{"s1", "s3", "s4", "s5", "o"}));
+  EXPECT_EQ(listed->back().state, QueueState::Completed);
+
+  // A row whose state cannot be read still fails the listing.
+  raw.exec("INSERT INTO queue(id, account, payload) VALUES ('damaged', 'acct-a', '{\"state\":')");
+  auto failed = store_.unfinished("acct-a");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().kind(), Error::Kind::Json);
+}
+
 TEST_F(QueueTest, OneDamagedRowFailsTheWholeListingOnly) {
   for (const char* id : {"q1", "q2"}) ASSERT_TRUE(store_.insert(queued(id, "acct-a")).ok());
   ASSERT_TRUE(store_.insert(queued("q3", "acct-b")).ok());

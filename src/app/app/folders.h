@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace app {
+
+// The program's per-user folders, named by its identifier.
+struct Folders {
+  std::filesystem::path data;  // the store's folder: "queue.sqlite" and "spool"
+  std::filesystem::path logs;  // "corvanta.log"
+  std::filesystem::path instance;  // the single-instance lock and socket, private
+};
+
+// None without a home folder.
+std::optional<Folders> user_folders();
+
+}  // namespace app

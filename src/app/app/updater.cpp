@@ -1,0 +1,32 @@
+#include "app/app/updater.h"
+
+#include "app/app/application.h"
+#include "app/app/services.h"
+#include "app/app/state.h"
+#include "app/updates/loop.h"
+
+namespace app {
+
+const updates::Context& Updater::context(Application& app) {
+  std::call_once(made_, [&] {
+    context_.emplace(updates::Context{
+        .ready_update = app.state().ready_update(),
+        .config = updates::Config::built_in(),
+        .installation = installation_,
+        .changed = [&app] { emit_changed(app); },
+        .notify = [&app](const std::string& title, const std::string& body) { notify(app, title, body); },
+    });
+  });
+  return *context_;
+}
+
+void Updater::run(Application& app) {
+  updates::run(context(app), updates::steady_wait(app.runtime().blocking().get_executor()));
+}
+
+void Updater::install_at_exit(Application& app) {
+  if (!app.has_state()) return;
+  (void)updates::install(context(app));
+}
+
+}  // namespace app

@@ -1,0 +1,110 @@
+#include "app/identity/identity.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/identity/exchange_answer.h"
+#include "app/identity/proof_key.h"
+#include "app/identity/sign_in_link.h"
+#include "app/network/addresses.h"
+#include "app/network/client.h"
+#include "app/network/credential.h"
+#include "model/uuid.h"
+
+namespace identity {
+namespace {
+
+constexpr const char* device_name = "Linux";
+
+// POSTs the exchange to the origin the attempt was started for; no bearer
+// token, and an unsuccessful status is only that status.
+model::Result<Exchange> request_exchange(const std::string& origin, const nlohmann::json& body) {
+  auto http = network::client();
+  if (!http) return std::move(http).error();
+  auto address = url::parse(origin + "/api/v1/auth/desktop/exchange");
+  if (!address) return model::Error::network("the exchange address does not parse");
+  if (auto targeted = http->target(*address); !targeted) return std::move(targeted).error();
+
+  std::string encoded;
+  try {
+    encoded = body.dump();
+  } catch (const nlohmann::json::exception&) {
+    return model::Error::network("the exchange body cannot be written as JSON");
+  }
+  auto answer = http->send(network::Method::Post, {"Accept: application/json", "Content-Type: application/json"},
+                           encoded);
+  if (!answer) return std::move(answer).error();
+  if (answer->status < 200 || answer->status > 299) return model::Error::api(answer->status);
+
+  // The reader's messages may quote the answer, token included: they stay out.
+  auto exchanged = read_exchange(answer->body);
+  if (!exchanged) return model::Error::network("the exchange answer is not a token and an account");
+  if (!network::sendable_token(exchanged->token)) {
+    return model::Error::network("the exchange answer's token cannot be sent in a header");
+  }
+  return exchanged;
+}
+
+}  // namespace
+
+model::Status begin(const Context& context, std::string_view typed) {
+  auto origin = network::origin(typed);
+  if (!origin) return std::move(origin).error();
+  Attempt attempt{.state = new_secret(), .code_verifier = new_secret(), .origin = *origin, .started = context.now()};
+  std::string page =
+      *origin + "/desktop/connect?state=" + attempt.state + "&code_challenge=" + code_challenge(attempt.code_verifier);
+  context.pending.replace(std::move(attempt));
+  if (!context.opener.open(page)) return model::Error::invalid("The sign-in page could not open");
+  return {};
+}
+
+model::Status exchange(const Context& context, std::string_view link) {
+  auto values = read_sign_in_link(link);
+  if (!values) return std::move(values).error();
+  auto attempt = context.pending.take(values->state, context.now());
+  if (!attempt) return std::move(attempt).error();
+
+  auto device = device_id(context.store);
+  if (!device) return std::move(device).error();
+  nlohmann::json body = {
+      {"code", values->code},
+      {"code_verifier", attempt->code_verifier},
+      {"device_id", *device},
+      {"device_name", device_name},
+  };
+  auto exchanged = request_exchange(attempt->origin, body);
+  if (!exchanged) return std::move(exchanged).error();
+
+  // Everything keyed by the account follows the address typed at sign-in.
+  model::Account account = std::move(exchanged->account);
+  account.origin = attempt->origin;
+  auto entry = network::credential(account);
+  if (!entry) return std::move(entry).error();
+  if (!entry->set_password(exchanged->token)) {
+    return model::Error::invalid("Your secure credential store could not save the sign-in");
+  }
+  if (auto stored = context.store.set("active_account", std::optional<model::Account>(account)); !stored) {
+    return std::move(stored).error();
+  }
+  if (auto made = context.set_account(account); !made) return std::move(made).error();
+  context.emit_changed();
+  context.show();
+  return {};
+}
+
+void complete_sign_in(const Context& context, std::string_view link) {
+  auto done = exchange(context, link);
+  if (done) return;
+  context.log_failure("sign-in", done.error());
+  context.emit_sign_in_failed(done.error().text());
+}
+
+model::Result<std::string> device_id(const store::Store& store) {
+  auto stored = store.setting<std::string>("device_id");
+  if (!stored) return std::move(stored).error();
+  if (*stored) return std::move(**stored);
+  std::string made = model::new_uuid();
+  if (auto written = store.set("device_id", made); !written) return std::move(written).error();
+  return made;
+}
+
+}  // namespace identity

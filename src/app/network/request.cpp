@@ -1,0 +1,42 @@
+#include "app/network/request.h"
+
+#include "app/network/credential.h"
+
+namespace network {
+
+model::Result<std::string> call(const model::Account& account, Method method, std::string_view path,
+                                const std::optional<nlohmann::json>& body) {
+  auto http = client();
+  if (!http) return std::move(http).error();
+  std::string address = account.origin + "/api/v1" + std::string(path);
+  auto bearer = token(account);
+  if (!bearer) return std::move(bearer).error();
+
+  auto parsed = url::parse(address);
+  if (!parsed) return model::Error::network("the request address does not parse");
+  if (auto targeted = http->target(*parsed); !targeted) return std::move(targeted).error();
+
+  std::vector<std::string> headers{"Authorization: Bearer " + *bearer, "Accept: application/json"};
+  std::optional<std::string> encoded;
+  if (body) {
+    try {
+      encoded = body->dump();
+    } catch (const nlohmann::json::exception&) {
+      return model::Error::network("the request body cannot be written as JSON");
+    }
+    headers.emplace_back("Content-Type: application/json");
+  }
+  auto answer = http->send(method, headers, encoded);
+  if (!answer) return std::move(answer).error();
+  if (answer->status < 200 || answer->status > 299) return model::Error::from_api_response(answer->status, answer->body);
+  return std::move(answer->body);
+}
+
+template <>
+model::Result<nlohmann::json> read_answer<nlohmann::json>(std::string_view body) {
+  auto value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return model::Error::network("the answer is not JSON");
+  return value;
+}
+
+}  // namespace network

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app/network/client.h"
+#include "model/account.h"
+#include "model/json.h"
+#include "model/result.h"
+
+namespace network {
+
+// The body of a 2xx answer to a workspace API call for `account`: `method`
+// to the account's origin, "/api/v1" and `path` (which starts with "/" and
+// carries any query already encoded), on a new client, with the account's
+// bearer token, "Accept: application/json" and, when given, `body` as
+// compact JSON. The token is read before anything is sent. Any other status
+// becomes `Error::from_api_response` with the answer's body; a transport
+// failure is `Error::Network`.
+model::Result<std::string> call(const model::Account& account, Method method, std::string_view path,
+                                const std::optional<nlohmann::json>& body = std::nullopt);
+
+// A 2xx body read as the record the caller expects. One that does not read
+// (an empty one too) is `Error::Network`, never a success; the cause names
+// no part of the body, which may hold anything.
+template <typename T>
+model::Result<T> read_answer(std::string_view body) {
+  auto record = model::from_json<T>(body);
+  if (!record) return model::Error::network("the answer is not the expected record");
+  return record;
+}
+template <>
+model::Result<nlohmann::json> read_answer<nlohmann::json>(std::string_view body);
+
+// One JSON call to the workspace API, its answer read as T: a record with a
+// reader of `model::from_json`, or a free `nlohmann::json` value.
+template <typename T>
+model::Result<T> request(const model::Account& account, Method method, std::string_view path,
+                         const std::optional<nlohmann::json>& body = std::nullopt) {
+  auto answer = call(account, method, path, body);
+  if (!answer) return std::move(answer).error();
+  return read_answer<T>(*answer);
+}
+
+}  // namespace network

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "editing/session.h"
+#include "model/destination.h"
+#include "model/queue_item.h"
+#include "model/result.h"
+#include "open_files/open_files.h"
+#include "store/store.h"
+
+// The life of an edit: its start, its lookups and its end. Every operation
+// works within one account (`account` is its `Account::id`).
+namespace editing {
+
+// Stores a new session in "opening" for a workspace file about to be
+// downloaded; creates nothing on disk.
+model::Result<EditSession> begin(const store::Store& store, const std::string& account, const std::string& file_uuid,
+                                 const std::string& file_name, std::uint32_t base_version,
+                                 const model::Destination& destination);
+
+// After the download: records the copy's checksum and moves to "editing".
+model::Result<EditSession> opened(const store::Store& store, const std::string& account, const std::string& edit_id);
+
+// Any failure, a missing row included, is "This file is no longer open for editing".
+model::Result<EditSession> get(const store::Store& store, const std::string& account, const std::string& edit_id);
+
+// The oldest session of the file that is past "opening", if any.
+model::Result<std::optional<EditSession>> open_session_for(const store::Store& store, const std::string& account,
+                                                           const std::string& file_uuid);
+
+// Whether the copy still carries changes or an unsettled upload, so that it
+// must not be thrown away.
+bool holds_work(const EditSession& session);
+
+// True when the copy was older than `latest` and held nothing, and has been
+// removed: the caller begins a fresh session. False when it is to be used.
+model::Result<bool> replace_if_stale(const store::Store& store, const std::string& account,
+                                     const std::string& edit_id, std::uint32_t latest,
+                                     open_files::OpenFiles& open_files);
+
+// The session of which `item` is the pending version; none otherwise, and
+// when the store cannot tell.
+std::optional<EditSession> session_for(const store::Store& store, const std::string& account,
+                                       const model::QueueItem& item);
+
+// Ends the session: sets its folder aside, deletes its row, deletes the folder.
+model::Status remove(const store::Store& store, const EditSession& session);
+
+}  // namespace editing

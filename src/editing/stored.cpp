@@ -1,0 +1,50 @@
+#include "editing/stored.h"
+
+#include "editing/local_copy.h"
+#include "editing/set_aside.h"
+
+namespace editing::detail {
+namespace {
+
+bool forget_if_untrusted(const store::Store& store, const EditSession& session) {
+  if (trusted_copy(store.directory(), session.local_path)) return false;
+  (void)store.delete_edit(session.account, session.id);
+  return true;
+}
+
+}  // namespace
+
+model::Result<EditSession> read(const store::Store& store, const std::string& account, const std::string& id) {
+  auto session = store.edit(account, id);
+  if (!session || forget_if_untrusted(store, *session)) {
+    return model::Error::invalid("This file is no longer open for editing");
+  }
+  return std::move(session).value();
+}
+
+std::vector<EditSession> keep_trusted(const store::Store& store, std::vector<EditSession> sessions) {
+  std::erase_if(sessions, [&](const EditSession& session) { return forget_if_untrusted(store, session); });
+  return sessions;
+}
+
+std::optional<EditSession> pending_session(const store::Store& store, const std::string& account,
+                                           const model::QueueItem& item) {
+  if (!item.version_of) return std::nullopt;
+  auto session = read(store, account, item.version_of->edit_id);
+  if (!session || session->pending_item != item.id) return std::nullopt;
+  return std::move(session).value();
+}
+
+model::Status remove(const store::Store& store, const EditSession& session) {
+  auto set_aside = SetAside::folder_of(store.directory(), session.local_path);
+  if (!set_aside) return std::move(set_aside).error();
+  if (auto deleted = store.delete_edit(session.account, session.id); !deleted) {
+    if (*set_aside) SetAside::put_back(std::move(**set_aside));
+    return deleted;
+  }
+  if (*set_aside) (*set_aside)->discard();
+  return {};
+}
+
+}  // namespace editing::detail
+

@@ -1,0 +1,108 @@
+#include "platform/keychain/keychain.h"
+
+#include <memory>
+
+#include <libsecret/secret.h>
+
+namespace platform::keychain {
+namespace {
+
+const SecretSchema* schema() {
+  static const SecretSchema schema = {
+      "com.corvanta.desktop.Credential",
+      SECRET_SCHEMA_NONE,
+      {
+          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+      },
+      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+  };
+  return &schema;
+}
+
+model::Error failure(const char* what, GError* error) {
+  std::string cause = std::string(what) + ": " + (error != nullptr ? error->message : "unknown failure");
+  if (error != nullptr) g_error_free(error);
+  return model::Error::io(std::move(cause));
+}
+
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct TableUnref {
+  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+struct ValueUnref {
+  void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+
+using Attributes = std::unique_ptr<GHashTable, TableUnref>;
+
+Attributes attributes(const ItemName& name) {
+  return Attributes(secret_attributes_build(schema(), "service", name.service.c_str(), "account",
+                                            name.account.c_str(), nullptr));
+}
+
+// The Secret Service itself, over D-Bus. The secret_password_* calls are not
+// used: they may pick libsecret's file backend instead.
+class SessionKeychain final : public Keychain {
+ public:
+  model::Status reachable() override {
+    GError* error = nullptr;
+    auto service = connect(&error);
+    if (!service) return failure("Secret Service unreachable", error);
+    return {};
+  }
+
+  model::Result<std::optional<std::string>> read(const ItemName& name) override {
+    GError* error = nullptr;
+    auto service = connect(&error);
+    if (!service) return failure("Secret Service unreachable", error);
+    std::unique_ptr<SecretValue, ValueUnref> value(
+        secret_service_lookup_sync(service.get(), schema(), attributes(name).get(), nullptr, &error));
+    if (error != nullptr) return failure("Secret Service lookup failed", error);
+    if (!value) return std::optional<std::string>();
+    gsize size = 0;
+    const gchar* bytes = secret_value_get(value.get(), &size);
+    return std::optional<std::string>(std::string(bytes, size));
+  }
+
+  model::Status write(const ItemName& name, std::string_view secret) override {
+    GError* error = nullptr;
+    auto service = connect(&error);
+    if (!service) return failure("Secret Service unreachable", error);
+    std::unique_ptr<SecretValue, ValueUnref> value(
+        secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
+    gboolean stored = secret_service_store_sync(service.get(), schema(), attributes(name).get(),
+                                                SECRET_COLLECTION_DEFAULT, "Corvanta", value.get(), nullptr, &error);
+    if (!stored) return failure("Secret Service store failed", error);
+    return {};
+  }
+
+  model::Result<bool> remove(const ItemName& name) override {
+    GError* error = nullptr;
+    auto service = connect(&error);
+    if (!service) return failure("Secret Service unreachable", error);
+    gboolean removed = secret_service_clear_sync(service.get(), schema(), attributes(name).get(), nullptr, &error);
+    if (error != nullptr) return failure("Secret Service delete failed", error);
+    return removed != FALSE;
+  }
+
+ private:
+  // libsecret keeps one shared connection; this takes a reference to it,
+  // opening the session with the service the first time.
+  static std::unique_ptr<SecretService, ObjectUnref> connect(GError** error) {
+    return std::unique_ptr<SecretService, ObjectUnref>(
+        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error));
+  }
+};
+
+}  // namespace
+
+Keychain& secret_service() {
+  static SessionKeychain keychain;
+  return keychain;
+}
+
+}  // namespace platform::keychain

@@ -1,0 +1,192 @@
+#include "platform/single_instance/guard.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include <asio/local/stream_protocol.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+
+#include "platform/folders/folders.h"
+
+namespace platform::single_instance {
+namespace {
+
+using asio::local::stream_protocol;
+
+constexpr std::size_t max_message = 1 << 20;
+constexpr std::string_view receipt = "ok";
+
+std::string error_text(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+bool same_user(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid();
+}
+
+std::optional<sockaddr_un> address_of(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.native().size() >= sizeof address.sun_path) return std::nullopt;
+  std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
+  return address;
+}
+
+class Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  Listener(asio::thread_pool& pool, int fd, std::function<void(Launch)> on_launch)
+      : acceptor_(pool), on_launch_(std::move(on_launch)) {
+    acceptor_.assign(stream_protocol(), fd);
+  }
+
+  void accept() {
+    acceptor_.async_accept([self = shared_from_this()](std::error_code error, stream_protocol::socket socket) {
+      if (error == asio::error::operation_aborted) return;
+      if (!error) self->serve(std::move(socket));
+      self->accept();
+    });
+  }
+
+ private:
+  struct Connection {
+    explicit Connection(stream_protocol::socket s) : socket(std::move(s)) {}
+    stream_protocol::socket socket;
+    std::string message;
+  };
+
+  void serve(stream_protocol::socket socket) {
+    if (!same_user(socket.native_handle())) return;
+    auto connection = std::make_shared<Connection>(std::move(socket));
+    asio::async_read(connection->socket, asio::dynamic_buffer(connection->message, max_message),
+                     [self = shared_from_this(), connection](std::error_code error, std::size_t) {
+                       // Only a message ended by its sender is complete.
+                       if (error != asio::error::eof) return;
+                       auto launch = decode(connection->message);
+                       if (!launch) return;
+                       std::error_code ignored;
+                       asio::write(connection->socket, asio::buffer(receipt), ignored);
+                       self->on_launch_(std::move(*launch));
+                     });
+  }
+
+  stream_protocol::acceptor acceptor_;
+  std::function<void(Launch)> on_launch_;
+};
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string encode(const Launch& launch) {
+  std::string message = launch.working_directory;
+  message.push_back('\0');
+  for (const auto& argument : launch.arguments) {
+    message += argument;
+    message.push_back('\0');
+  }
+  return message;
+}
+
+std::optional<Launch> decode(std::string_view message) {
+  if (message.empty() || message.back() != '\0') return std::nullopt;
+  std::vector<std::string> fields;
+  while (!message.empty()) {
+    const auto end = message.find('\0');
+    fields.emplace_back(message.substr(0, end));
+    message.remove_prefix(end + 1);
+  }
+  Launch launch;
+  launch.working_directory = std::move(fields.front());
+  launch.arguments.assign(std::make_move_iterator(fields.begin() + 1), std::make_move_iterator(fields.end()));
+  return launch;
+}
+
+Guard::Guard(int lock_fd, int listen_fd, std::filesystem::path socket_path)
+    : lock_fd_(lock_fd), listen_fd_(listen_fd), primary_(listen_fd >= 0), socket_path_(std::move(socket_path)) {}
+
+Guard::~Guard() {
+  // A listening descriptor handed to `listen` belongs to its acceptor.
+  if (listen_fd_ >= 0) close(listen_fd_);
+  close(lock_fd_);
+}
+
+Guard::Acquired Guard::acquire(const std::filesystem::path& folder) {
+  if (auto failure = folders::make_private(folder)) return {nullptr, *failure};
+  const auto lock_path = folder / "instance.lock";
+  const auto socket_path = folder / "instance.sock";
+  const auto address = address_of(socket_path);
+  if (!address) return {nullptr, "The path " + socket_path.string() + " is too long for a socket"};
+
+  const int lock_fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lock_fd < 0) return {nullptr, error_text("Cannot open " + lock_path.string())};
+  if (flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return {std::unique_ptr<Guard>(new Guard(lock_fd, -1, socket_path)), {}};
+    const std::string failure = error_text("Cannot lock " + lock_path.string());
+    close(lock_fd);
+    return {nullptr, failure};
+  }
+
+  // The lock is ours, so any socket file left there is a dead instance's.
+  unlink(socket_path.c_str());
+  const int listen_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listen_fd < 0 || bind(listen_fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+      chmod(socket_path.c_str(), 0600) != 0 || ::listen(listen_fd, 16) != 0) {
+    const std::string failure = error_text("Cannot listen on " + socket_path.string());
+    if (listen_fd >= 0) close(listen_fd);
+    close(lock_fd);
+    return {nullptr, failure};
+  }
+  return {std::unique_ptr<Guard>(new Guard(lock_fd, listen_fd, socket_path)), {}};
+}
+
+bool Guard::hand_over(const Launch& launch, std::chrono::milliseconds patience) const {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  const auto address = address_of(socket_path_);
+  while (true) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+      timeval timeout{static_cast<time_t>(std::max<long long>(left.count(), 1000) / 1000000),
+                      static_cast<suseconds_t>(std::max<long long>(left.count(), 1000) % 1000000)};
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+      char answer[8] = {};
+      ssize_t got = -1;
+      if (same_user(fd) && write_all(fd, encode(launch)) && shutdown(fd, SHUT_WR) == 0) {
+        do got = recv(fd, answer, sizeof answer, MSG_WAITALL);
+        while (got < 0 && errno == EINTR);
+      }
+      close(fd);
+      return got == static_cast<ssize_t>(receipt.size()) && std::string_view(answer, receipt.size()) == receipt;
+    }
+    close(fd);
+    // The running instance may hold the lock before its socket accepts.
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+void Guard::listen(asio::thread_pool& pool, std::function<void(Launch)> on_launch) {
+  auto listener = std::make_shared<Listener>(pool, listen_fd_, std::move(on_launch));
+  listen_fd_ = -1;
+  listener->accept();
+}
+
+}  // namespace platform::single_instance

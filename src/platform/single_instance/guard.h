@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <asio/thread_pool.hpp>
+
+namespace platform::single_instance {
+
+// What a later launch hands over to the running instance.
+struct Launch {
+  std::vector<std::string> arguments;  // the program path first
+  std::string working_directory;
+};
+
+// Launches travel as NUL-terminated fields: the working directory, then each
+// argument (neither can hold a NUL).
+std::string encode(const Launch& launch);
+std::optional<Launch> decode(std::string_view message);
+
+// One instance per user: a lock file and a Unix socket in a folder only this
+// user can reach. The first launch holds the lock and listens on the socket;
+// a later launch finds the lock taken and hands its launch over.
+class Guard {
+ public:
+  struct Acquired;
+  // Makes `folder` private and takes the lock; as the holder it binds the
+  // socket at once, so that later launches queue until `listen` runs.
+  static Acquired acquire(const std::filesystem::path& folder);
+
+  ~Guard();
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+
+  bool primary() const { return primary_; }
+
+  // A later launch: hands `launch` to the running instance; true once it has
+  // confirmed receipt within `patience`.
+  bool hand_over(const Launch& launch, std::chrono::milliseconds patience) const;
+
+  // The first launch: accepts hand-overs on `pool` until the process ends and
+  // gives each to `on_launch` on a thread of the pool. Connections from
+  // another user are closed unread.
+  void listen(asio::thread_pool& pool, std::function<void(Launch)> on_launch);
+
+ private:
+  Guard(int lock_fd, int listen_fd, std::filesystem::path socket_path);
+
+  int lock_fd_;
+  int listen_fd_;
+  bool primary_;
+  std::filesystem::path socket_path_;
+};
+
+struct Guard::Acquired {
+  std::unique_ptr<Guard> guard;  // none on failure
+  std::string failure;
+};
+
+}  // namespace platform::single_instance

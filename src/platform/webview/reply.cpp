@@ -1,0 +1,84 @@
+#include "platform/webview/reply.h"
+
+#include <atomic>
+#include <cstdio>
+#include <optional>
+
+#include <webkit2/webkit2.h>
+
+#include "platform/webview/reply_internal.h"
+
+namespace platform::webview {
+namespace {
+
+struct Answer {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  std::optional<std::string> json;
+  std::string failure;
+  std::string trace_label;
+};
+
+gboolean deliver(gpointer data) {
+  auto* answer = static_cast<Answer*>(data);
+  if (!answer->trace_label.empty()) {
+    std::fprintf(stderr, "page: reply to %s: %s %s\n", answer->trace_label.c_str(), answer->json ? "value" : "failure",
+                 answer->json ? answer->json->c_str() : answer->failure.c_str());
+  }
+  if (answer->json) {
+    JSCValue* value = jsc_value_new_from_json(answer->context, answer->json->c_str());
+    webkit_script_message_reply_return_value(answer->reply, value);
+    g_object_unref(value);
+  } else {
+    webkit_script_message_reply_return_error_message(answer->reply, answer->failure.c_str());
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void release(gpointer data) {
+  auto* answer = static_cast<Answer*>(data);
+  webkit_script_message_reply_unref(answer->reply);
+  g_object_unref(answer->context);
+  delete answer;
+}
+
+gboolean nothing(gpointer) { return G_SOURCE_REMOVE; }
+
+}  // namespace
+
+struct Reply::Pending {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  std::string trace_label;
+  std::atomic<bool> answered{false};
+
+  void answer(std::optional<std::string> json, std::string failure) {
+    if (answered.exchange(true)) return;
+    auto* a = new Answer{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context)), std::move(json),
+                         std::move(failure), trace_label};
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver, a, release);
+  }
+
+  // The last holder may be any thread; the last references are dropped on
+  // the main thread, like every other WebKit call.
+  ~Pending() {
+    answer(std::nullopt, "The command ended without an answer");
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, nothing, new Answer{reply, context, {}, {}, {}}, release);
+  }
+};
+
+Reply make_reply(WebKitScriptMessageReply* reply, JSCContext* context, std::string trace_label) {
+  auto pending = std::make_shared<Reply::Pending>();
+  pending->trace_label = std::move(trace_label);
+  pending->reply = webkit_script_message_reply_ref(reply);
+  pending->context = JSC_CONTEXT(g_object_ref(context));
+  return Reply(std::move(pending));
+}
+
+void Reply::value(const nlohmann::json& value) const {
+  pending_->answer(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), {});
+}
+
+void Reply::failure(const std::string& text) const { pending_->answer(std::nullopt, text); }
+
+}  // namespace platform::webview

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/embed/embedded.h"
+#include "platform/webview/reply.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace platform::webview {
+
+struct WindowSettings {
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  std::vector<unsigned char> icon_png;
+  // The page: served from `files` under `scheme`://app, starting at `start`.
+  const embed::Table* files = nullptr;
+  std::string scheme;
+  std::string start;
+  std::string content_security_policy;
+  // Diagnostics on standard error: page loads, commands, replies and
+  // content security policy violations.
+  bool trace = false;
+};
+
+// What the window reports; every callback runs on the main thread.
+struct WindowHandlers {
+  std::function<void(std::string command, nlohmann::json args, Reply reply)> command;
+  std::function<void()> close_requested;
+  std::function<void(std::vector<std::string> paths)> files_dropped;
+};
+
+// The main window with its web view. Created on the main thread after
+// gtk_init and never destroyed. `show`, `hide` and `emit` may be called from
+// any thread; they run on the main thread.
+class Window {
+ public:
+  Window(WindowSettings settings, WindowHandlers handlers);
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Shows the window, un-minimises it and gives it the keyboard focus.
+  void show();
+  void hide();
+  // Sends an event to the page's listeners; lost when no page listens yet.
+  void emit(std::string_view event, const nlohmann::json& payload);
+
+  struct Parts;
+
+ private:
+  Parts* parts_;
+};
+
+// The local paths of a text/uri-list (file: URIs of this machine only;
+// others skipped), each once.
+std::vector<std::string> paths_of_uri_list(std::string_view uri_list);
+
+}  // namespace platform::webview

@@ -1,0 +1,68 @@
+#include "url/utf8.h"
+
+#include <cstddef>
+
+namespace url {
+namespace {
+
+struct Sequence {
+  bool well_formed;
+  // The whole sequence, or else its longest ill-formed start (at least one
+  // byte), which becomes one replacement character.
+  std::size_t length;
+};
+
+Sequence sequence_at(std::string_view text, std::size_t at) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  if (lead < 0x80) return {true, 1};
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {false, 1};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (at + i >= text.size()) return {false, i};
+    unsigned char b = byte(at + i);
+    if (i == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) return {false, i};
+  }
+  return {true, length};
+}
+
+}  // namespace
+
+bool valid_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    Sequence sequence = sequence_at(text, at);
+    if (!sequence.well_formed) return false;
+    at += sequence.length;
+  }
+  return true;
+}
+
+std::string repair_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    Sequence sequence = sequence_at(text, at);
+    if (sequence.well_formed) {
+      out.append(text.substr(at, sequence.length));
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    at += sequence.length;
+  }
+  return out;
+}
+
+}  // namespace url

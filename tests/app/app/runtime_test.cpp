@@ -1,0 +1,45 @@
+#include "app/app/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RuntimeTest, TasksRunOnTheRuntimesThreads) {
+  app::Runtime runtime(2, 2);
+  std::promise<std::thread::id> ran_on;
+  runtime.spawn([&] { ran_on.set_value(std::this_thread::get_id()); });
+  auto future = ran_on.get_future();
+  ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+  EXPECT_NE(future.get(), std::this_thread::get_id());
+}
+
+TEST(RuntimeTest, BlockedJobsDoNotHoldUpTasks) {
+  // One thread each: a blocking job that waits for a task deadlocks unless
+  // the two run on separate pools.
+  app::Runtime runtime(1, 1);
+  std::promise<void> task_ran;
+  std::promise<void> job_done;
+  runtime.spawn_blocking([&] {
+    task_ran.get_future().wait();
+    job_done.set_value();
+  });
+  runtime.spawn([&] { task_ran.set_value(); });
+  EXPECT_EQ(job_done.get_future().wait_for(10s), std::future_status::ready);
+}
+
+TEST(RuntimeTest, TimedTaskRunsOnceItsDelayHasPassed) {
+  app::Runtime runtime(1, 1);
+  const auto start = std::chrono::steady_clock::now();
+  std::promise<std::chrono::steady_clock::duration> fired;
+  runtime.after(200ms, [&] { fired.set_value(std::chrono::steady_clock::now() - start); });
+  auto fired_future = fired.get_future();
+  ASSERT_EQ(fired_future.wait_for(10s), std::future_status::ready);
+  EXPECT_GE(fired_future.get(), 200ms);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "app/app/setup.h"
+
+#include <atomic>
+#include <fstream>
+
+#include "app_fixture.h"
+#include "store/store.h"
+
+namespace {
+
+using app_test::AppFixture;
+
+model::Account ana() { return {"https://firm.example", "u-1", "t-1", "Ana", "Firm"}; }
+
+class SetupTest : public AppFixture {
+ protected:
+  store::Store prepared_store() {
+    auto store = store::Store::open(folders().data);
+    EXPECT_TRUE(store.ok());
+    return std::move(store).value();
+  }
+};
+
+TEST_F(SetupTest, OpensTheStoreAndPutsTheMenuInPlace) {
+  auto& app = started_app();
+  EXPECT_TRUE(std::filesystem::exists(folders().data / "queue.sqlite"));
+  EXPECT_TRUE(std::filesystem::is_directory(folders().data / "spool"));
+  ASSERT_TRUE(app.has_state());
+  ASSERT_TRUE(shell_.tray_items);
+  EXPECT_EQ(shell_.tray_items->size(), 3u);
+  EXPECT_EQ(shell_.hides, 0);
+}
+
+TEST_F(SetupTest, NobodyIsSignedInWithoutAStoredAccount) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const store::Store&);
+  };
+  const Case cases[] = {
+      {"absent", [](const store::Store&) {}},
+      {"null",
+       [](const store::Store& s) { ASSERT_TRUE(s.set<std::optional<model::Account>>("active_account", std::nullopt).ok()); }},
+  };
+  for (const auto& c : cases) {
+    test_support::TempDir fresh;
+    auto store = store::Store::open(fresh.path());
+    ASSERT_TRUE(store.ok());
+    c.prepare(*store);
+    app::Application app(shell_, runtime_, {fresh.path(), fresh.path() / "logs", fresh.path() / "i"},
+                         {"corvanta-desktop"}, {});
+    ASSERT_FALSE(app::setup(app)) << c.name;
+    auto account = app.state().account();
+    ASSERT_FALSE(account.ok()) << c.name;
+    EXPECT_EQ(account.error().text(), "Sign in to continue") << c.name;
+  }
+}
+
+TEST_F(SetupTest, RestoresTheStoredAccount) {
+  ASSERT_TRUE(prepared_store().set<std::optional<model::Account>>("active_account", ana()).ok());
+  auto& app = started_app();
+  auto account = app.state().account();
+  ASSERT_TRUE(account.ok());
+  EXPECT_EQ(*account, ana());
+}
+
+TEST_F(SetupTest, AnUnreadableAccountStopsTheStart) {
+  ASSERT_TRUE(prepared_store().set<std::string>("active_account", "not an account").ok());
+  auto& app = make_app();
+  auto failure = app::setup(app);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->rfind("Saved data is invalid", 0), 0u) << *failure;
+  EXPECT_FALSE(app.has_state());
+  EXPECT_FALSE(shell_.tray_items);
+}
+
+TEST_F(SetupTest, AStoreThatCannotOpenStopsTheStart) {
+  std::filesystem::create_directories(temp_.path());
+  std::ofstream(folders().data) << "a file where the data folder belongs";
+  auto& app = make_app();
+  auto failure = app::setup(app);
+  ASSERT_TRUE(failure);
+  EXPECT_FALSE(app.has_state());
+  EXPECT_FALSE(shell_.tray_items);
+}
+
+TEST_F(SetupTest, ATrayFailureStopsTheStart) {
+  shell_.tray_failure = "no tray here";
+  auto& app = make_app();
+  EXPECT_EQ(app::setup(app), "no tray here");
+}
+
+TEST_F(SetupTest, OnlyTheExactBackgroundArgumentHidesTheWindow) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {{"corvanta-desktop"}, false},
+      {{"corvanta-desktop", "--background"}, true},
+      {{"corvanta-desktop", "other", "--background"}, true},
+      {{"--background"}, true},  // the program path counts too
+      {{"corvanta-desktop", "--Background"}, false},
+      {{"corvanta-desktop", "--background=1"}, false},
+      {{"corvanta-desktop", "--background "}, false},
+      {{"corvanta-desktop", "-background"}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::starts_hidden(c.arguments), c.hidden) << c.arguments.back();
+
+  started_app({"corvanta-desktop", "--background"});
+  EXPECT_EQ(shell_.hides, 1);
+}
+
+TEST_F(SetupTest, StartsEveryBackgroundTaskWithTheApplication) {
+  std::atomic<int> started{0};
+  app::Application* seen = nullptr;
+  hooks_.background_tasks.push_back([&](app::Application& app) {
+    seen = &app;
+    ++started;
+    shell_.notify("task", "one");
+  });
+  hooks_.background_tasks.push_back([&](app::Application&) {
+    ++started;
+    shell_.notify("task", "two");
+  });
+  auto& app = started_app();
+  ASSERT_TRUE(shell_.wait_for([&] { return shell_.notifications.size() == 2; }));
+  EXPECT_EQ(started, 2);
+  EXPECT_EQ(seen, &app);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "app/network/request.h"
+
+#include <gtest/gtest.h>
+
+#include "app/network/credential.h"
+#include "support/fake_workspace.h"
+
+namespace {
+
+using model::Error;
+using test_support::FakeWorkspace;
+using test_support::Reply;
+
+const char* const connection_text = "The connection failed. Check your internet connection and retry";
+
+class RequestTest : public ::testing::Test {
+ protected:
+  RequestTest() {
+    account_.origin = fake_.origin();
+    account_.user_uuid = "8d3f7a52-5c61-4c4e-9f0a-1b2c3d4e5f60";
+    account_.tenant_id = "tenant-1";
+    account_.name = "Ada";
+    account_.workspace_name = "Acme";
+    EXPECT_TRUE(fake_.keychain().write({"com.corvanta.desktop", account_.id()}, "tok-123").ok());
+  }
+
+  model::Result<nlohmann::json> get(const std::string& path) {
+    return network::request<nlohmann::json>(account_, network::Method::Get, path);
+  }
+
+  FakeWorkspace fake_;
+  model::Account account_;
+};
+
+TEST_F(RequestTest, SendsTheBearerTokenAndJsonHeadersUnderTheApiRoot) {
+  fake_.on("POST", "/api/v1/clients/c1/uploads", Reply{.status = 201, .body = R"({"data":{"uuid":"u1"}})"});
+  auto answer = network::request<nlohmann::json>(account_, network::Method::Post, "/clients/c1/uploads?x=%2F",
+                                                 nlohmann::json{{"b", 1}, {"a", "é"}});
+  ASSERT_TRUE(answer.ok()) << answer.error().debug();
+  EXPECT_EQ((*answer)["data"]["uuid"], "u1");
+
+  auto requests = fake_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& sent = requests[0];
+  EXPECT_EQ(sent.method, "POST");
+  EXPECT_EQ(sent.host, "workspace.test");
+  EXPECT_EQ(sent.path, "/api/v1/clients/c1/uploads");
+  EXPECT_EQ(sent.query, "x=%2F");
+  EXPECT_EQ(sent.header("authorization"), "Bearer tok-123");
+  EXPECT_EQ(sent.header_count("authorization"), 1u);
+  EXPECT_EQ(sent.header("accept"), "application/json");
+  EXPECT_EQ(sent.header_count("accept"), 1u);
+  EXPECT_EQ(sent.header("content-type"), "application/json");
+  EXPECT_EQ(sent.header("user-agent"), "CorvantaDesktop/0.1.11 (linux)");
+  EXPECT_EQ(sent.body, "{\"a\":\"é\",\"b\":1}");
+}
+
+TEST_F(RequestTest, WithoutBodyNoContentTypeIsSent) {
+  fake_.on("DELETE", "/api/v1/uploads/u1", Reply{.body = "{}"});
+  auto answer = network::request<nlohmann::json>(account_, network::Method::Delete, "/uploads/u1");
+  ASSERT_TRUE(answer.ok()) << answer.error().debug();
+  auto requests = fake_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "DELETE");
+  EXPECT_FALSE(requests[0].header("content-type"));
+  EXPECT_TRUE(requests[0].body.empty());
+}
+
+TEST_F(RequestTest, MapsEveryAnswerThatIsNoReadableSuccess) {
+  struct Case {
+    Reply reply;
+    Error::Kind kind;
+    std::uint16_t status;
+  };
+  const std::string two_factor = R"({"code":"two_factor_setup_required"})";
+  const Case cases[] = {
+      {Reply{.status = 204}, Error::Kind::Network, 0},
+      {Reply{.status = 200}, Error::Kind::Network, 0},
+      {Reply{.status = 200, .body = "{\"data\":"}, Error::Kind::Network, 0},
+      {Reply{.status = 200, .body = "<html>secret-page</html>", .content_type = "text/html"}, Error::Kind::Network, 0},
+      {Reply{.status = 200, .body = "{} {}"}, Error::Kind::Network, 0},
+      {Reply{.status = 302, .headers = {{"Location", "/api/v1/elsewhere"}}}, Error::Kind::Api, 302},
+      {Reply{.status = 401, .body = two_factor}, Error::Kind::SignInRejected, 0},
+      {Reply{.status = 403, .body = two_factor}, Error::Kind::TwoFactorSetupRequired, 0},
+      {Reply{.status = 403, .body = R"({"code":"forbidden"})"}, Error::Kind::Api, 403},
+      {Reply{.status = 403}, Error::Kind::Api, 403},
+      {Reply{.status = 404, .body = two_factor}, Error::Kind::Api, 404},
+      {Reply{.status = 500, .body = "oops"}, Error::Kind::Api, 500},
+      {Reply{.status = 200, .body = "{\"data\":{}}", .drop = true}, Error::Kind::Network, 0},
+  };
+  fake_.on("GET", "/api/v1/elsewhere", Reply{.body = "{}"});
+  for (const auto& c : cases) {
+    fake_.on("GET", "/api/v1/thing", c.reply);
+    auto answer = get("/thing");
+    ASSERT_FALSE(answer.ok()) << c.reply.status << " " << c.reply.body;
+    EXPECT_EQ(answer.error().kind(), c.kind) << c.reply.status << " " << c.reply.body;
+    EXPECT_EQ(answer.error().status(), c.status) << c.reply.status << " " << c.reply.body;
+    if (c.kind == Error::Kind::Network) {
+      EXPECT_EQ(answer.error().text(), connection_text);
+    }
+    for (const auto& cause : answer.error().causes()) {
+      EXPECT_EQ(cause.find("secret-page"), std::string::npos) << cause;
+      EXPECT_EQ(cause.find("data"), std::string::npos) << cause;
+    }
+  }
+  for (const auto& sent : fake_.requests()) EXPECT_EQ(sent.path, "/api/v1/thing");
+}
+
+TEST_F(RequestTest, NothingIsSentWithoutAUsableToken) {
+  struct Case {
+    const char* what;
+    std::function<void(test_support::MemoryKeychain&, const model::Account&)> arrange;
+    Error::Kind kind;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no item", [](auto& keychain, const auto& account) { (void)keychain.remove({"com.corvanta.desktop", account.id()}); },
+       Error::Kind::SignInRejected, "Sign in again to continue"},
+      {"unreadable item", [](auto& keychain, const auto&) { keychain.set_reads_fail(true); },
+       Error::Kind::SignInRejected, "Sign in again to continue"},
+      {"token with a line break",
+       [](auto& keychain, const auto& account) {
+         (void)keychain.write({"com.corvanta.desktop", account.id()}, "tok\r\nX-Injected: 1");
+       },
+       Error::Kind::SignInRejected, "Sign in again to continue"},
+      {"keychain unreachable", [](auto& keychain, const auto&) { keychain.set_unreachable(true); },
+       Error::Kind::Invalid, "The secure credential store is unavailable"},
+  };
+  fake_.on("GET", "/api/v1/thing", Reply{.body = "{}"});
+  for (const auto& c : cases) {
+    test_support::MemoryKeychain& keychain = fake_.keychain();
+    keychain.set_unreachable(false);
+    keychain.set_reads_fail(false);
+    ASSERT_TRUE(keychain.write({"com.corvanta.desktop", account_.id()}, "tok-123").ok());
+    c.arrange(keychain, account_);
+    auto answer = get("/thing");
+    ASSERT_FALSE(answer.ok()) << c.what;
+    EXPECT_EQ(answer.error().kind(), c.kind) << c.what;
+    EXPECT_EQ(answer.error().text(), c.text) << c.what;
+  }
+  EXPECT_TRUE(fake_.requests().empty());
+}
+
+TEST_F(RequestTest, ABodyThatCannotBeWrittenIsANetworkErrorBeforeSending) {
+  auto answer = network::request<nlohmann::json>(account_, network::Method::Post, "/thing",
+                                                 nlohmann::json{{"name", std::string("bad \xff byte")}});
+  ASSERT_FALSE(answer.ok());
+  EXPECT_TRUE(answer.error().is(Error::Kind::Network));
+  EXPECT_TRUE(fake_.requests().empty());
+}
+
+TEST_F(RequestTest, AnOriginThatDoesNotParseIsANetworkError) {
+  account_.origin = "https://work space.test";
+  ASSERT_TRUE(fake_.keychain().write({"com.corvanta.desktop", account_.id()}, "tok-123").ok());
+  auto answer = get("/thing");
+  ASSERT_FALSE(answer.ok());
+  EXPECT_TRUE(answer.error().is(Error::Kind::Network));
+  EXPECT_TRUE(fake_.requests().empty());
+}
+
+}  // namespace

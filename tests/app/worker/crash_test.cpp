@@ -1,0 +1,110 @@
+// The worker killed in the middle of a multi-part upload and started again
+// carries the upload on from its last stored part.
+
+#include <signal.h>
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/app/process.h"
+#include "app/worker/fixture.h"
+
+namespace worker_test {
+namespace {
+
+using model::QueueState;
+
+
+std::string integrity(const std::filesystem::path& directory) {
+  sqlite3* db = nullptr;
+  std::string answer;
+  if (sqlite3_open_v2((directory / "queue.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return answer;
+}
+
+class Crash : public WorkerTest {
+ protected:
+  std::vector<std::string> driver_arguments() const {
+    std::vector<std::string> arguments{WORKER_DRIVER,   "--data",   (dir_.path() / "data").string(),
+                                       "--origin",      fake_.origin(), "--user",
+                                       account_.user_uuid, "--tenant", account_.tenant_id,
+                                       "--ca",          fake_.ca_file(), "--pause-ms", "20"};
+    for (const std::string& host : {std::string(test_support::FakeWorkspace::workspace_host),
+                                    test_support::FakeWorkspace::storage_host()}) {
+      arguments.push_back("--resolve");
+      arguments.push_back(host + ":" + std::to_string(fake_.port()) + ":127.0.0.1");
+    }
+    return arguments;
+  }
+};
+
+TEST_F(Crash, AKilledUploadGoesOnFromItsLastStoredPart) {
+  model::QueueItem item = queue(3 * part + 1);
+  start_answers({.uuid = session_uuid, .parts = {1, 2, 3, 4}});
+  complete_answers(session_uuid, "https://workspace.test/f/crash");
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool in_flight = false;
+  bool killed = false;
+  fake_.on("PUT", "/parts/3", [&](const test_support::LoggedRequest& request) {
+    std::unique_lock lock(mutex);
+    if (!killed) {
+      // Holds the first answer to part 3 until the program is gone.
+      in_flight = true;
+      wake.notify_all();
+      wake.wait_for(lock, std::chrono::seconds(60), [&] { return killed; });
+    }
+    return fake_.store_object(request);
+  });
+
+  {
+    app_test::Process first(driver_arguments(), {});
+    {
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(wake.wait_for(lock, std::chrono::seconds(60), [&] { return in_flight; })) << first.output();
+    }
+    first.signal(SIGKILL);
+    EXPECT_FALSE(first.wait_exit());  // it did not exit by itself
+    std::lock_guard lock(mutex);
+    killed = true;
+    wake.notify_all();
+  }
+
+  const model::QueueItem interrupted = stored(item);
+  EXPECT_EQ(interrupted.state, QueueState::Uploading);
+  ASSERT_EQ(interrupted.parts.size(), 2u);
+
+  app_test::Process second(driver_arguments(), {});
+  ASSERT_EQ(second.wait_exit(), 0) << second.output();
+
+  const model::QueueItem done = stored(item);
+  EXPECT_EQ(done.state, QueueState::Completed);
+  EXPECT_EQ(done.web_url, "https://workspace.test/f/crash");
+  std::map<std::string, int> puts;
+  for (const auto& request : received("PUT", "/parts/")) ++puts[request.path];
+  EXPECT_EQ(puts, (std::map<std::string, int>{{"/parts/1", 1}, {"/parts/2", 1}, {"/parts/3", 2}, {"/parts/4", 1}}));
+  auto starts = received("POST", std::string("/api/v1/clients/") + client_uuid + "/uploads");
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(starts[0].body)["operation_uuid"], item.id);
+  EXPECT_EQ(nlohmann::json::parse(starts[1].body)["operation_uuid"], item.id);
+  const auto parts = nlohmann::json::parse(received("POST", "/api/v1/uploads/").at(0).body)["parts"];
+  ASSERT_EQ(parts.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(parts[i]["PartNumber"], i + 1);
+  EXPECT_EQ(integrity(dir_.path() / "data"), "ok");
+}
+
+}  // namespace
+}  // namespace worker_test

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/worker/fixture.h"
+
+namespace worker_test {
+namespace {
+
+using model::QueueState;
+using test_support::Reply;
+
+const std::string start_path = std::string("/api/v1/clients/") + client_uuid + "/uploads";
+
+class Pass : public WorkerTest {
+ protected:
+  std::size_t starts() const { return received("POST", start_path).size(); }
+};
+
+TEST_F(Pass, DoesNothingWhileNobodyIsSignedIn) {
+  model::QueueItem item = queue(1000);
+  signed_in_.reset();
+  make_worker().pass();
+  EXPECT_TRUE(fake_.requests().empty());
+  EXPECT_EQ(changed_, 0);
+  EXPECT_EQ(stored(item), item);
+}
+
+TEST_F(Pass, ChoosesTheItemsThatAreDue) {
+  start_answers({.parts = {}});
+  complete_answers(session_uuid);
+  model::QueueItem later = queue(10, "later.pdf");
+  later.retry_at = now_ + 1;
+  save(later);
+  model::QueueItem now = queue(10, "now.pdf");
+  now.retry_at = now_;
+  save(now);
+  model::QueueItem failed = queue(10, "failed.pdf");
+  failed.state = QueueState::Failed;
+  save(failed);
+  model::QueueItem done = queue(10, "done.pdf");
+  done.state = QueueState::Completed;
+  save(done);
+  ASSERT_TRUE(store_.request_cancel(account_.id(), done.id));
+
+  make_worker().pass();
+
+  EXPECT_EQ(starts(), 1u);
+  EXPECT_EQ(stored(now).state, QueueState::Completed);
+  EXPECT_EQ(stored(later), later);
+  EXPECT_EQ(stored(failed), failed);
+  EXPECT_EQ(stored(done), done);
+  EXPECT_EQ(changed_, 2);  // marked uploading, then handled
+
+  now_ += 1;
+  make_worker().pass();
+  EXPECT_EQ(starts(), 2u);
+  EXPECT_EQ(stored(later).state, QueueState::Completed);
+}
+
+TEST_F(Pass, EndsWhenAnotherAccountSignsIn) {
+  start_answers({.parts = {}});
+  complete_answers(session_uuid);
+  model::QueueItem first = queue(10, "first.pdf");
+  model::QueueItem second = queue(10, "second.pdf");
+  model::Account other = account_;
+  other.user_uuid = "00000000-0000-4000-8000-000000000001";
+  int reads = 0;
+  context_.account = [&]() -> model::Result<model::Account> {
+    // The start of the pass, then before each due item.
+    return ++reads <= 2 ? account_ : other;
+  };
+
+  make_worker().pass();
+
+  EXPECT_EQ(stored(first).state, QueueState::Completed);
+  EXPECT_EQ(stored(second), second);
+  EXPECT_EQ(starts(), 1u);
+  EXPECT_EQ(reads, 3);
+}
+
+TEST_F(Pass, BacksOffAfterEachStorageFailureAndGivesUpAfterTheSixth) {
+  model::QueueItem item = queue(part + 1);
+  start_answers({.parts = {1, 2}});
+  fake_.on("PUT", "/parts/1", Reply{.status = 503});
+  auto worker = make_worker();
+
+  std::vector<std::uint64_t> waits;
+  for (int attempt = 1; attempt <= 6; ++attempt) {
+    const std::uint64_t before = now_;
+    worker.pass();
+    const model::QueueItem after = stored(item);
+    EXPECT_EQ(after.attempts, static_cast<std::uint32_t>(attempt));
+    EXPECT_EQ(after.error, "The server could not accept this request (503)");
+    if (after.state == QueueState::Queued) {
+      waits.push_back(after.retry_at - before);
+      now_ = after.retry_at - 1;
+      worker.pass();  // not due yet
+      EXPECT_EQ(stored(item), after);
+      now_ = after.retry_at;
+    } else {
+      EXPECT_EQ(attempt, 6);
+      EXPECT_EQ(after.state, QueueState::Failed);
+    }
+  }
+  EXPECT_EQ(waits, (std::vector<std::uint64_t>{2, 4, 8, 16, 32}));
+  EXPECT_EQ(notices_, (std::vector<Notice>{{"Return.pdf didn't upload", "Open Corvanta to retry."}}));
+  EXPECT_EQ(received("PUT", "/parts/1").size(), 6u);
+
+  // Failed for good: only a retry brings it back.
+  now_ += 3600;
+  worker.pass();
+  EXPECT_EQ(received("PUT", "/parts/1").size(), 6u);
+}
+
+TEST_F(Pass, StartsAnExpiredUploadOver) {
+  model::QueueItem item = queue(part + 1);
+  item.attempts = 3;
+  save(item);
+  start_answers({.parts = {1, 2}});
+  fake_.on("PUT", "/parts/2", Reply{.status = 410});
+
+  make_worker().pass();
+
+  const model::QueueItem after = stored(item);
+  EXPECT_EQ(after.state, QueueState::Queued);
+  ASSERT_TRUE(after.operation_uuid);
+  EXPECT_NE(*after.operation_uuid, item.id);
+  EXPECT_FALSE(after.session);
+  EXPECT_TRUE(after.parts.empty());
+  EXPECT_EQ(after.attempts, 0u);
+  EXPECT_TRUE(notices_.empty());
+
+  // The next try is a new operation.
+  fake_.on("PUT", "/parts/2", [this](const auto& request) { return fake_.store_object(request); });
+  complete_answers(session_uuid);
+  make_worker().pass();
+  auto bodies = received("POST", start_path);
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(bodies[1].body)["operation_uuid"], *after.operation_uuid);
+  EXPECT_EQ(stored(item).state, QueueState::Completed);
+}
+
+TEST_F(Pass, TellsOfTwoFactorSetUpOncePerItem) {
+  fake_.on("POST", start_path, Reply{.status = 403, .body = R"({"code":"two_factor_setup_required"})"});
+  model::QueueItem first = queue(10, "first.pdf");
+  model::QueueItem second = queue(10, "second.pdf");
+  auto worker = make_worker();
+
+  for (int round = 0; round < 3; ++round) {
+    worker.pass();
+    for (const auto& item : {first, second}) {
+      const model::QueueItem after = stored(item);
+      EXPECT_EQ(after.state, QueueState::Queued);
+      EXPECT_EQ(after.retry_at, now_ + 60);
+      EXPECT_EQ(after.attempts, 0u);
+    }
+    now_ += 60;
+  }
+  EXPECT_EQ(starts(), 6u);
+  EXPECT_EQ(notices_.size(), 2u);
+  for (const auto& notice : notices_) EXPECT_EQ(notice.title, "Uploads are waiting");
+}
+
+TEST_F(Pass, AVersionRefusedForAConflictPutsItsEditInConflict) {
+  const std::string file = "a1b2c3d4-0000-4000-8000-00000000abcd";
+  model::QueueItem item = queue_version(file);
+  fake_.on("POST", "/api/v1/files/" + file + "/uploads", Reply{.status = 409});
+
+  make_worker().pass();
+
+  const model::QueueItem after = stored(item);
+  EXPECT_EQ(after.state, QueueState::Failed);
+  EXPECT_EQ(after.error, "This file changed in Corvanta after you opened it");
+  EXPECT_EQ(edit("edit-1").state, editing::EditState::Conflict);
+  EXPECT_FALSE(edit("edit-1").pending_item);
+  EXPECT_EQ(notices_, (std::vector<Notice>{{"Budget.xlsx wasn't saved to Corvanta",
+                                            "It changed in Corvanta after you opened it. Open Corvanta to keep your "
+                                            "changes as a copy."}}));
+}
+
+}  // namespace
+}  // namespace worker_test

@@ -1,0 +1,289 @@
+#include "editing/saving.h"
+
+#include "editing/sessions.h"
+#include "fixture.h"
+#include "spool/spool.h"
+
+namespace {
+
+using editing::EditSession;
+using editing::EditState;
+using editing_test::EditingTest;
+using model::QueueItem;
+
+class SavingTest : public EditingTest {
+ protected:
+  // A session whose changed copy is on its way up.
+  std::pair<EditSession, QueueItem> saving(const std::string& change = "v2") {
+    auto session = open_copy();
+    write(session.local_path, change);
+    auto item = editing::queue_if_changed(store_, account_, session);
+    if (!item.ok() || !*item) throw std::runtime_error("nothing queued");
+    return {*stored(session), **item};
+  }
+
+  void expect_ended(const EditSession& session) {
+    EXPECT_FALSE(stored(session));
+    EXPECT_FALSE(std::filesystem::exists(session.local_path.parent_path()));
+    auto aside = session.local_path.parent_path();
+    aside += ".removing";
+    EXPECT_FALSE(std::filesystem::exists(aside));
+  }
+};
+
+TEST_F(SavingTest, AnUnchangedCopyQueuesNothing) {
+  auto session = open_copy();
+  auto item = editing::queue_if_changed(store_, account_, session);
+  ASSERT_TRUE(item.ok());
+  EXPECT_FALSE(*item);
+  EXPECT_EQ(queued(), 0u);
+  EXPECT_EQ(stored(session), session);
+}
+
+TEST_F(SavingTest, AChangedCopyIsQueuedAsANewVersion) {
+  auto [session, item] = saving("v2");
+  EXPECT_EQ(session.state, EditState::Saving);
+  EXPECT_EQ(session.pending_item, item.id);
+  ASSERT_TRUE(item.version_of);
+  EXPECT_EQ(*item.version_of, (model::VersionTarget{session.file_uuid, folder().client_uuid, 3, session.id}));
+  EXPECT_EQ(item.file_name, "Budget.xlsx");
+  EXPECT_EQ(item.destination, std::nullopt);
+  EXPECT_EQ(item.checksum, *spool::checksum(session.local_path));
+  EXPECT_EQ(*store_.item(account_, item.id), item);
+}
+
+TEST_F(SavingTest, ASessionThatMovedOnSinceItWasReadQueuesNothing) {
+  auto session = open_copy();
+  write(session.local_path, "v2");
+  auto moved = session;
+  moved.state = EditState::Conflict;
+  put(moved);
+
+  auto item = editing::queue_if_changed(store_, account_, session);
+  ASSERT_TRUE(item.ok());
+  EXPECT_FALSE(*item);
+  EXPECT_EQ(queued(), 0u);
+  EXPECT_EQ(spool_files(), 0u);
+  EXPECT_EQ(stored(session), moved);
+}
+
+TEST_F(SavingTest, Finish) {
+  struct Case {
+    const char* what;
+    void (*change)(EditSession&);
+    std::size_t items;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"unchanged copy", [](EditSession&) {}, 0, true},
+      {"missing copy", [](EditSession& s) { std::filesystem::remove(s.local_path); }, 0, true},
+      {"opening", [](EditSession& s) { s.state = EditState::Opening; }, 0, true},
+      {"changed copy", [](EditSession& s) { EditingTest::write(s.local_path, "v2"); }, 1, false},
+  };
+  for (const auto& c : cases) {
+    auto session = open_copy();
+    c.change(session);
+    put(session);
+    auto items = editing::finish(store_, account_, session.id);
+    ASSERT_TRUE(items.ok()) << c.what << ": " << items.error().debug();
+    ASSERT_EQ(items->size(), c.items) << c.what;
+    if (c.ends) {
+      expect_ended(session);
+      continue;
+    }
+    auto after = stored(session);
+    ASSERT_TRUE(after) << c.what;
+    EXPECT_EQ(after->state, EditState::Saving);
+    EXPECT_TRUE(after->closing);
+    EXPECT_EQ(after->pending_item, items->front().id);
+  }
+}
+
+TEST_F(SavingTest, FinishWhileSavingOnlyMarksClosing) {
+  auto [session, item] = saving();
+  auto items = editing::finish(store_, account_, session.id);
+  ASSERT_TRUE(items.ok());
+  EXPECT_TRUE(items->empty());
+  auto expected = session;
+  expected.closing = true;
+  EXPECT_EQ(stored(session), expected);
+}
+
+TEST_F(SavingTest, FinishRefusesRefusedOrFailedVersions) {
+  for (auto state : {EditState::Conflict, EditState::Failed}) {
+    auto session = open_copy();
+    session.state = state;
+    put(session);
+    auto items = editing::finish(store_, account_, session.id);
+    ASSERT_FALSE(items.ok());
+    EXPECT_EQ(items.error().text(), "Save your changes as a copy or discard them first");
+    EXPECT_EQ(stored(session), session);
+  }
+}
+
+TEST_F(SavingTest, SavedAfterFinishEndsTheEditWhenTheCopyIsUnchanged) {
+  auto [session, item] = saving();
+  ASSERT_TRUE(editing::finish(store_, account_, session.id).ok());
+
+  auto after = editing::saved(store_, account_, item, 9, 1'700'000'000);
+  ASSERT_TRUE(after.ok()) << after.error().debug();
+  EXPECT_FALSE(*after);
+  expect_ended(session);
+}
+
+TEST_F(SavingTest, SavedAfterFinishEndsTheEditWhenTheCopyCannotBeRead) {
+  auto [session, item] = saving();
+  ASSERT_TRUE(editing::finish(store_, account_, session.id).ok());
+  std::filesystem::remove(session.local_path);
+
+  auto after = editing::saved(store_, account_, item, 9, 1'700'000'000);
+  ASSERT_TRUE(after.ok()) << after.error().debug();
+  EXPECT_FALSE(*after);
+  expect_ended(session);
+}
+
+TEST_F(SavingTest, SavedKeepsEditingWhenTheCopyChangedAgain) {
+  auto [session, item] = saving("v2");
+  ASSERT_TRUE(editing::finish(store_, account_, session.id).ok());
+  write(session.local_path, "v3");
+
+  auto after = editing::saved(store_, account_, item, 9, 1'700'000'123);
+  ASSERT_TRUE(after.ok());
+  ASSERT_TRUE(*after);
+  auto expected = session;
+  expected.state = EditState::Editing;
+  expected.pending_item.reset();
+  expected.closing = false;
+  expected.synced_checksum = item.checksum;
+  expected.base_version = 9;
+  expected.saved_version = 9;
+  expected.saved_at = 1'700'000'123;
+  EXPECT_EQ(**after, expected);
+  EXPECT_EQ(stored(session), expected);
+}
+
+TEST_F(SavingTest, SavedGoesOnWhenTheFinishedCopyCannotBeSetAside) {
+  auto session = unmovable_copy();
+  write(session.local_path, "v2");
+  auto items = editing::finish(store_, account_, session.id);
+  ASSERT_TRUE(items.ok() && items->size() == 1);
+
+  auto after = editing::saved(store_, account_, items->front(), 4, 1);
+  ASSERT_TRUE(after.ok());
+  ASSERT_TRUE(*after);
+  EXPECT_EQ((*after)->state, EditState::Editing);
+  EXPECT_FALSE((*after)->closing);
+  EXPECT_EQ(stored(session), **after);
+}
+
+TEST_F(SavingTest, OutcomesMoveThePendingSession) {
+  {
+    auto [session, item] = saving();
+    ASSERT_TRUE(editing::finish(store_, account_, session.id).ok());
+    auto failed = editing::failed(store_, account_, item);
+    ASSERT_TRUE(failed.ok() && *failed);
+    EXPECT_EQ((*failed)->state, EditState::Failed);
+    EXPECT_EQ((*failed)->pending_item, item.id);
+    EXPECT_TRUE((*failed)->closing);
+
+    ASSERT_TRUE(editing::retrying(store_, account_, item).ok());
+    EXPECT_EQ(stored(session)->state, EditState::Saving);
+  }
+  for (auto state : {EditState::Conflict, EditState::Editing}) {
+    auto [session, item] = saving();
+    ASSERT_TRUE(editing::finish(store_, account_, session.id).ok());
+    auto settled = editing::settle(store_, account_, item, state);
+    ASSERT_TRUE(settled.ok() && *settled);
+    EXPECT_EQ((*settled)->state, state);
+    EXPECT_EQ((*settled)->pending_item, std::nullopt);
+    EXPECT_FALSE((*settled)->closing);
+    EXPECT_EQ(stored(session), **settled);
+  }
+}
+
+TEST_F(SavingTest, OutcomesForAnItemThatIsNotPendingChangeNothing) {
+  auto [session, pending] = saving();
+  auto other = pending;
+  other.id = "5b1f7f0e-7a65-4f6e-9d2c-2d9d8a3e6c10";
+  auto unversioned = pending;
+  unversioned.version_of.reset();
+  auto unknown = pending;
+  unknown.version_of->edit_id = "no-such-edit";
+
+  for (const auto& item : {other, unversioned, unknown}) {
+    EXPECT_EQ(*editing::saved(store_, account_, item, 9, 1), std::nullopt);
+    EXPECT_EQ(*editing::failed(store_, account_, item), std::nullopt);
+    EXPECT_EQ(*editing::settle(store_, account_, item, EditState::Conflict), std::nullopt);
+    EXPECT_TRUE(editing::retrying(store_, account_, item).ok());
+    EXPECT_EQ(editing::session_for(store_, account_, item), std::nullopt);
+    EXPECT_EQ(stored(session), session);
+  }
+  EXPECT_EQ(*editing::saved(store_, "another-account", pending, 9, 1), std::nullopt);
+  EXPECT_EQ(stored(session), session);
+}
+
+TEST_F(SavingTest, DiscardRemovesInAnyStateAndAnswersThePendingVersion) {
+  auto [session, item] = saving();
+  auto pending = editing::discard(store_, account_, session.id);
+  ASSERT_TRUE(pending.ok());
+  EXPECT_EQ(*pending, item.id);
+  expect_ended(session);
+  EXPECT_EQ(*editing::saved(store_, account_, item, 9, 1), std::nullopt);
+  EXPECT_FALSE(stored(session));
+
+  auto opening = *editing::begin(store_, account_, "file", "Budget.xlsx", 1, folder());
+  EXPECT_EQ(*editing::discard(store_, account_, opening.id), std::nullopt);
+  EXPECT_FALSE(stored(opening));
+
+  auto gone = editing::discard(store_, account_, opening.id);
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error().text(), "This file is no longer open for editing");
+}
+
+TEST_F(SavingTest, SaveCopyQueuesTheRefusedChangesAsANewFileAndEndsTheEdit) {
+  struct Case {
+    const char* workspace_name;
+    const char* copy_name;
+  };
+  for (auto c : {Case{"Budget.final.xlsx", "Budget.final (my changes).xlsx"}, Case{"README", "README (my changes)"}}) {
+    auto session = open_copy("Budget.final.xlsx", "refused changes");
+    session.file_name = c.workspace_name;
+    session.state = EditState::Conflict;
+    put(session);
+
+    auto item = editing::save_copy(store_, account_, session.id);
+    ASSERT_TRUE(item.ok()) << item.error().debug();
+    EXPECT_EQ(item->file_name, c.copy_name);
+    EXPECT_EQ(item->destination, folder());
+    EXPECT_EQ(item->version_of, std::nullopt);
+    EXPECT_EQ(item->checksum, *spool::checksum(item->spool));
+    EXPECT_EQ(*store_.item(account_, item->id), *item);
+    expect_ended(session);
+  }
+}
+
+TEST_F(SavingTest, SaveCopyPutsTheFolderBackWhenTheCaptureFails) {
+  auto session = open_copy("Budget.xlsx", "");  // an empty copy cannot be captured
+  session.state = EditState::Conflict;
+  put(session);
+
+  auto item = editing::save_copy(store_, account_, session.id);
+  ASSERT_FALSE(item.ok());
+  EXPECT_EQ(item.error().text(), "Files must be between 1 byte and 5 GB");
+  EXPECT_EQ(stored(session), session);
+  EXPECT_TRUE(std::filesystem::exists(session.local_path));
+  auto aside = session.local_path.parent_path();
+  aside += ".removing";
+  EXPECT_FALSE(std::filesystem::exists(aside));
+  EXPECT_EQ(queued(), 0u);
+}
+
+TEST_F(SavingTest, SaveCopyActsOnlyOnRefusedChanges) {
+  auto session = open_copy();
+  auto item = editing::save_copy(store_, account_, session.id);
+  ASSERT_FALSE(item.ok());
+  EXPECT_EQ(item.error().text(), "Only refused changes can be saved as a copy");
+  EXPECT_EQ(stored(session), session);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "platform/single_instance/guard.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+using platform::single_instance::decode;
+using platform::single_instance::encode;
+using platform::single_instance::Guard;
+using platform::single_instance::Launch;
+using namespace std::chrono_literals;
+
+constexpr uid_t nobody = 65534;
+
+// Collects the launches a listening guard receives.
+struct Received {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Launch> launches;
+
+  std::function<void(Launch)> sink() {
+    return [this](Launch launch) {
+      std::lock_guard lock(mutex);
+      launches.push_back(std::move(launch));
+      changed.notify_all();
+    };
+  }
+  bool wait_for_count(std::size_t count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 10s, [&] { return launches.size() >= count; });
+  }
+};
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0);
+  return info.st_mode & 07777;
+}
+
+TEST(LaunchMessageTest, RoundTripsArgumentsAndWorkingDirectory) {
+  const Launch cases[] = {
+      {{"/usr/bin/corvanta-desktop"}, "/home/ana"},
+      {{"corvanta-desktop", "--background", "", "corvanta-desktop://login/exchange?code=a&state=b"}, "/"},
+      {{"prog", "naïve \xff bytes", "line\nbreak"}, ""},
+  };
+  for (const auto& launch : cases) {
+    auto back = decode(encode(launch));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->arguments, launch.arguments);
+    EXPECT_EQ(back->working_directory, launch.working_directory);
+  }
+  EXPECT_FALSE(decode(""));
+  EXPECT_FALSE(decode(std::string("/home\0prog", 10)));
+}
+
+TEST(GuardTest, FirstLaunchHoldsTheLockAndLaterOnesHandOver) {
+  test_support::TempDir temp;
+  const auto folder = temp.path() / "instance";
+  auto first = Guard::acquire(folder);
+  ASSERT_TRUE(first.guard) << first.failure;
+  EXPECT_TRUE(first.guard->primary());
+  EXPECT_EQ(mode_of(folder), 0700u);
+  EXPECT_EQ(mode_of(folder / "instance.sock") & 0777, 0600u);
+
+  auto second = Guard::acquire(folder);
+  ASSERT_TRUE(second.guard) << second.failure;
+  EXPECT_FALSE(second.guard->primary());
+
+  asio::thread_pool pool(2);
+  Received received;
+  first.guard->listen(pool, received.sink());
+  const Launch launch{{"corvanta-desktop", "corvanta-desktop://login/exchange?code=a&state=b"}, "/home/ana"};
+  EXPECT_TRUE(second.guard->hand_over(launch, 10s));
+  ASSERT_TRUE(received.wait_for_count(1));
+  EXPECT_EQ(received.launches[0].arguments, launch.arguments);
+  EXPECT_EQ(received.launches[0].working_directory, "/home/ana");
+  pool.stop();
+  pool.join();
+}
+
+TEST(GuardTest, HandOverFailsWhenTheRunningInstanceNeverAnswers) {
+  test_support::TempDir temp;
+  auto first = Guard::acquire(temp.path() / "i");
+  auto second = Guard::acquire(temp.path() / "i");
+  ASSERT_TRUE(first.guard && second.guard);
+  EXPECT_FALSE(second.guard->hand_over({{"prog"}, "/"}, 300ms));
+}
+
+TEST(GuardTest, AnOpenFolderIsNarrowedToItsOwner) {
+  test_support::TempDir temp;
+  const auto folder = temp.path() / "i";
+  std::filesystem::create_directory(folder);
+  chmod(folder.c_str(), 0755);
+  auto acquired = Guard::acquire(folder);
+  ASSERT_TRUE(acquired.guard) << acquired.failure;
+  EXPECT_EQ(mode_of(folder), 0700u);
+}
+
+class GuardAsRootTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  }
+};
+
+TEST_F(GuardAsRootTest, AFolderOfAnotherUserIsRefused) {
+  test_support::TempDir temp;
+  const auto folder = temp.path() / "i";
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(chown(folder.c_str(), nobody, nobody), 0);
+  auto acquired = Guard::acquire(folder);
+  EXPECT_FALSE(acquired.guard);
+  EXPECT_NE(acquired.failure.find("is not a folder of this user"), std::string::npos) << acquired.failure;
+}
+
+TEST_F(GuardAsRootTest, AnotherUsersLaunchIsClosedUnread) {
+  test_support::TempDir temp;
+  const auto folder = temp.path() / "i";
+  auto first = Guard::acquire(folder);
+  ASSERT_TRUE(first.guard) << first.failure;
+  // Open the way in, so that only the peer check stands between.
+  chmod(temp.path().c_str(), 0755);
+  chmod(folder.c_str(), 0777);
+  chmod((folder / "instance.sock").c_str(), 0666);
+  asio::thread_pool pool(2);
+  Received received;
+  first.guard->listen(pool, received.sink());
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(3);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, (folder / "instance.sock").c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(2);
+    const std::string message = encode({{"prog", "corvanta-desktop://login/exchange?code=evil&state=x"}, "/"});
+    // The running instance may close first; that must not kill the child.
+    (void)!send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+    shutdown(fd, SHUT_WR);
+    char answer[4];
+    _exit(read(fd, answer, sizeof answer) > 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "the other user's launch was answered";
+
+  auto second = Guard::acquire(folder);
+  ASSERT_TRUE(second.guard);
+  ASSERT_TRUE(second.guard->hand_over({{"prog", "mine"}, "/"}, 10s));
+  ASSERT_TRUE(received.wait_for_count(1));
+  ASSERT_EQ(received.launches.size(), 1u);
+  EXPECT_EQ(received.launches[0].arguments, (std::vector<std::string>{"prog", "mine"}));
+  pool.stop();
+  pool.join();
+}
+
+}  // namespace

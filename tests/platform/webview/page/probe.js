@@ -1,0 +1,62 @@
+// Exercises the bridge and the page's policy from inside the page, then
+// reports what it saw through the "report" command.
+const violations = [];
+document.addEventListener("securitypolicyviolation", (e) => violations.push(e.effectiveDirective));
+
+// Replies come back with their members in another order.
+const canonical = (value) =>
+  Array.isArray(value)
+    ? value.map(canonical)
+    : value !== null && typeof value === "object"
+      ? Object.fromEntries(Object.keys(value).sort().map((key) => [key, canonical(value[key])]))
+      : value;
+const same = (a, b) => JSON.stringify(canonical(a)) === JSON.stringify(canonical(b));
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 200));
+const outcome = async (promise) => {
+  try {
+    return { value: await promise };
+  } catch (failure) {
+    return { failure };
+  }
+};
+
+async function probe() {
+  const result = { loadViolations: violations.slice() };
+  const tricky = { text: "quote \" slash \\ </script> \u2028 line", n: 5, list: [true, null] };
+  result.echo = await outcome(window.__corvanta.invoke("echo", tricky));
+  result.echoMatches = same(result.echo.value, tricky);
+  result.failure = await outcome(window.__corvanta.invoke("fail", {}));
+  result.unanswered = await outcome(window.__corvanta.invoke("drop", {}));
+
+  const received = new Promise((resolve) => {
+    const stop = window.__corvanta.listen("probe:event", (payload) => {
+      stop();
+      resolve(payload);
+    });
+  });
+  await window.__corvanta.invoke("emit", { payload: tricky });
+  result.event = await received;
+  result.eventMatches = same(result.event, tricky);
+
+  const inline = document.createElement("script");
+  inline.textContent = "window.inlineRan = true;";
+  document.head.append(inline);
+  try {
+    eval("window.evalRan = true");
+  } catch (e) {
+    result.evalError = e.name;
+  }
+  const image = document.createElement("img");
+  image.src = "http://127.0.0.1:59999/blocked.png";
+  document.body.append(image);
+  window.location.href = "http://127.0.0.1:59999/elsewhere";
+  await settle();
+  result.inlineRan = window.inlineRan === true;
+  result.evalRan = window.evalRan === true;
+  result.location = window.location.href;
+  result.violations = [...new Set(violations)].sort();
+  await window.__corvanta.invoke("report", result);
+}
+
+probe();

@@ -1,0 +1,109 @@
+#include "platform/webview/window.h"
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+#include "config/window.h"
+#include "embedded/page.h"
+#include "embedded/probe_page.h"
+
+namespace {
+
+using platform::webview::Reply;
+using platform::webview::Window;
+using platform::webview::WindowHandlers;
+using platform::webview::WindowSettings;
+
+WindowSettings settings_for(const platform::embed::Table& files) {
+  WindowSettings settings;
+  settings.title = "probe";
+  settings.width = 400;
+  settings.height = 300;
+  settings.files = &files;
+  settings.scheme = config::page_scheme;
+  settings.start = config::page_start;
+  settings.content_security_policy = config::content_security_policy;
+  return settings;
+}
+
+gboolean give_up(gpointer) {
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+// Runs the main loop until `done` or a generous guard against a hung page.
+void run_until(const bool& done) {
+  const guint guard = g_timeout_add_seconds(60, give_up, nullptr);
+  if (!done) gtk_main();
+  g_source_remove(guard);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display"; }
+};
+
+TEST_F(WindowTest, PageReachesTheProgramOnlyThroughTheBridgeAndItsPolicy) {
+  std::optional<nlohmann::json> report;
+  bool done = false;
+  Window* window = nullptr;
+  WindowHandlers handlers;
+  handlers.command = [&](std::string command, nlohmann::json args, Reply reply) {
+    if (command == "echo") {
+      reply.value(args);
+    } else if (command == "fail") {
+      reply.failure("refused \"here\"");
+    } else if (command == "emit") {
+      // Events and replies from another thread reach the page all the same.
+      std::thread([window, args, reply] {
+        window->emit("probe:event", args["payload"]);
+        reply.value(nullptr);
+      }).detach();
+    } else if (command == "report") {
+      report = args;
+      reply.value(nullptr);
+      done = true;
+      gtk_main_quit();
+    }
+    // "drop": the reply goes unanswered.
+  };
+  window = new Window(settings_for(embedded::probe_page()), handlers);
+  window->show();
+  run_until(done);
+
+  ASSERT_TRUE(report) << "the probe page never reported";
+  const auto& r = *report;
+  EXPECT_EQ(r["loadViolations"], nlohmann::json::array()) << r.dump();
+  EXPECT_TRUE(r["echoMatches"].get<bool>()) << r.dump();
+  EXPECT_EQ(r["failure"], nlohmann::json({{"failure", "refused \"here\""}}));
+  EXPECT_EQ(r["unanswered"], nlohmann::json({{"failure", "The command ended without an answer"}}));
+  EXPECT_TRUE(r["eventMatches"].get<bool>()) << r.dump();
+  EXPECT_FALSE(r["inlineRan"].get<bool>());
+  EXPECT_FALSE(r["evalRan"].get<bool>());
+  EXPECT_EQ(r["evalError"], "EvalError");
+  EXPECT_EQ(r["location"], std::string(config::page_origin) + "/index.html");
+  const std::string violations = r["violations"].dump();
+  EXPECT_NE(violations.find("script-src"), std::string::npos) << violations;
+  EXPECT_NE(violations.find("img-src"), std::string::npos) << violations;
+}
+
+TEST_F(WindowTest, ProgramPageCallsTheProgramWhenLoaded) {
+  std::vector<std::string> commands;
+  bool done = false;
+  WindowHandlers handlers;
+  handlers.command = [&](std::string command, nlohmann::json, Reply reply) {
+    commands.push_back(command);
+    reply.failure("not here");
+    done = true;
+    gtk_main_quit();
+  };
+  auto* window = new Window(settings_for(embedded::page()), handlers);
+  (void)window;  // never shown: the page loads all the same
+  run_until(done);
+  EXPECT_EQ(commands, std::vector<std::string>{"snapshot"});
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "watched/free_name_move.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write(const fs::path& path, const std::string& content) { std::ofstream(path) << content; }
+
+std::string read(const fs::path& path) {
+  std::ostringstream content;
+  content << std::ifstream(path).rdbuf();
+  return content.str();
+}
+
+TEST(FreeNameMoveTest, NumbersTheStemAndKeepsTheExtension) {
+  EXPECT_EQ(watched::numbered_name("Return.pdf", 2), "Return (2).pdf");
+  EXPECT_EQ(watched::numbered_name("a.b.PDF", 3), "a.b (3).PDF");
+  EXPECT_EQ(watched::numbered_name("notes", 2), "notes (2)");
+}
+
+TEST(FreeNameMoveTest, TakesTheFirstNameThatNothingHolds) {
+  test_support::TempDir temp;
+  const fs::path filed = temp.path() / "Filed";
+  fs::create_directory(filed);
+  write(filed / "Return.pdf", "older");
+  fs::create_symlink(temp.path() / "nowhere", filed / "Return (2).pdf");
+  fs::create_directory(filed / "Return (3).pdf");
+  write(temp.path() / "Return.pdf", "new");
+
+  const auto moved = watched::move_to_free_name(temp.path() / "Return.pdf", filed, "Return.pdf");
+  ASSERT_TRUE(moved.ok());
+  EXPECT_EQ(*moved, filed / "Return (4).pdf");
+  EXPECT_EQ(read(filed / "Return (4).pdf"), "new");
+  EXPECT_EQ(read(filed / "Return.pdf"), "older");
+  EXPECT_TRUE(fs::is_symlink(filed / "Return (2).pdf"));
+  EXPECT_FALSE(fs::exists(temp.path() / "Return.pdf"));
+}
+
+TEST(FreeNameMoveTest, BothWaysOfClaimingANameRefuseATakenOne) {
+  using Claim = model::Result<bool> (*)(const fs::path&, const fs::path&);
+  const std::pair<const char*, Claim> claims[] = {
+      {"rename", [](const fs::path& from, const fs::path& to) -> model::Result<bool> {
+         auto renamed = watched::rename_into_place(from, to);
+         if (!renamed) return std::move(renamed).error();
+         if (!renamed->has_value()) return model::Error::io("renaming without replacing is not supported here");
+         return **renamed;
+       }},
+      {"link", watched::link_into_place},
+  };
+  for (const auto& [label, claim] : claims) {
+    test_support::TempDir temp;
+    write(temp.path() / "a.pdf", "mine");
+    write(temp.path() / "taken.pdf", "theirs");
+
+    const auto refused = claim(temp.path() / "a.pdf", temp.path() / "taken.pdf");
+    ASSERT_TRUE(refused.ok()) << label;
+    EXPECT_FALSE(*refused) << label;
+    EXPECT_EQ(read(temp.path() / "taken.pdf"), "theirs") << label;
+    EXPECT_EQ(read(temp.path() / "a.pdf"), "mine") << label;
+
+    const auto placed = claim(temp.path() / "a.pdf", temp.path() / "free.pdf");
+    ASSERT_TRUE(placed.ok()) << label;
+    EXPECT_TRUE(*placed) << label;
+    EXPECT_EQ(read(temp.path() / "free.pdf"), "mine") << label;
+    EXPECT_FALSE(fs::exists(temp.path() / "a.pdf")) << label;
+
+    const auto gone = claim(temp.path() / "a.pdf", temp.path() / "other.pdf");
+    ASSERT_FALSE(gone.ok()) << label;
+    EXPECT_EQ(gone.error().kind(), model::Error::Kind::Io) << label;
+  }
+}
+
+}  // namespace
