@@ -87,6 +87,10 @@ TEST_F(RequestTest, MapsEveryAnswerThatIsNoReadableSuccess) {
       {Reply{.status = 404, .body = two_factor}, Error::Kind::Api, 404},
       {Reply{.status = 500, .body = "oops"}, Error::Kind::Api, 500},
       {Reply{.status = 200, .body = "{\"data\":{}}", .drop = true}, Error::Kind::Network, 0},
+      // A status whose body is cut short still counts, its body as empty.
+      {Reply{.status = 401, .body = "{}", .drop = true}, Error::Kind::SignInRejected, 0},
+      {Reply{.status = 403, .body = two_factor, .drop = true}, Error::Kind::Api, 403},
+      {Reply{.status = 500, .drop = true}, Error::Kind::Api, 500},
   };
   fake_.on("GET", "/api/v1/elsewhere", Reply{.body = "{}"});
   for (const auto& c : cases) {
