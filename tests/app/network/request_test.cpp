@@ -163,3 +163,25 @@ TEST_F(RequestTest, AnOriginThatDoesNotParseIsANetworkError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadAnswerTest, AFreeJsonAnswerNestedPastTheLimitIsANetworkError) {
+  const auto nested = [](std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += i % 2 == 0 ? "{\"a\":" : "[";
+    text += "1";
+    for (std::size_t i = depth; i-- > 0;) text += i % 2 == 0 ? "}" : "]";
+    return text;
+  };
+  auto shallow = network::read_answer<nlohmann::json>(nested(100));
+  ASSERT_TRUE(shallow.ok()) << shallow.error().debug();
+  EXPECT_TRUE((*shallow)["a"].is_array());
+
+  auto deep = network::read_answer<nlohmann::json>(nested(100'000));
+  ASSERT_FALSE(deep.ok());
+  EXPECT_TRUE(deep.error().is(Error::Kind::Network));
+  EXPECT_EQ(deep.error().text(), connection_text);
+}
+
+}  // namespace
