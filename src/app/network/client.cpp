@@ -72,6 +72,7 @@ struct Client::State {
   std::optional<testing::Overrides> overrides;
   std::string body;  // a buffered request body; curl reads it in place
   Response response;
+  bool head_complete = false;
   char error[CURL_ERROR_SIZE] = {};
 
   ~State() {
@@ -87,6 +88,9 @@ struct Client::State {
     // Each status line starts a new answer (after a 100 Continue, say).
     if (line.starts_with("HTTP/")) {
       state->response.headers.clear();
+      state->head_complete = false;
+    } else if (line == "\r\n" || line == "\n") {
+      state->head_complete = true;
     } else if (auto colon = line.find(':'); colon != line.npos) {
       state->response.headers.emplace_back(lower(std::string(line.substr(0, colon))), trim(line.substr(colon + 1)));
     }
@@ -219,6 +223,7 @@ model::Result<Response> Client::send(Method method, const std::vector<std::strin
 model::Result<Response> Client::perform() {
   if (state_->address == nullptr) return model::Error::network("no address was set");
   state_->response = Response();
+  state_->head_complete = false;
   state_->error[0] = '\0';
   CURLcode code = curl_easy_perform(state_->curl);
   if (code != CURLE_OK) {
@@ -231,6 +236,14 @@ model::Result<Response> Client::perform() {
   if (status < 100 || status > 999) return model::Error::network("the answer has no valid status");
   state_->response.status = static_cast<std::uint16_t>(status);
   return std::move(state_->response);
+}
+
+std::optional<std::uint16_t> Client::head_status() const {
+  if (!state_->head_complete) return std::nullopt;
+  long status = 0;
+  curl_easy_getinfo(state_->curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 100 || status > 999) return std::nullopt;
+  return static_cast<std::uint16_t>(status);
 }
 
 }  // namespace network

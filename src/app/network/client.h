@@ -60,6 +60,11 @@ class Client {
   // a write callback of its own.
   model::Result<Response> perform();
 
+  // The status of the last transfer's answer when its head arrived in full,
+  // even if the transfer failed after it (a body cut short, say); none when
+  // no complete head arrived.
+  std::optional<std::uint16_t> head_status() const;
+
  private:
   struct State;
   explicit Client(std::unique_ptr<State> state);

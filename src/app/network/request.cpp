@@ -1,6 +1,7 @@
 #include "app/network/request.h"
 
 #include "app/network/credential.h"
+#include "model/json_value.h"
 
 namespace network {
 
@@ -27,14 +28,30 @@ model::Result<std::string> call(const model::Account& account, Method method, st
     headers.emplace_back("Content-Type: application/json");
   }
   auto answer = http->send(method, headers, encoded);
-  if (!answer) return std::move(answer).error();
+  if (!answer) {
+    // An unsuccessful status still counts when only its body was lost; that
+    // body counts as empty.
+    auto status = http->head_status();
+    if (status && (*status < 200 || *status > 299)) return model::Error::from_api_response(*status, "");
+    return std::move(answer).error();
+  }
   if (answer->status < 200 || answer->status > 299) return model::Error::from_api_response(answer->status, answer->body);
   return std::move(answer->body);
 }
 
 template <>
 model::Result<nlohmann::json> read_answer<nlohmann::json>(std::string_view body) {
-  auto value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  // The value goes on to code that walks it recursively (copies, writing it
+  // out for the page), so nesting is bounded as in every other JSON read.
+  bool too_deep = false;
+  auto bounded = [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                 event == nlohmann::json::parse_event_t::array_start;
+    if (opens && depth >= static_cast<int>(model::json_depth_limit)) too_deep = true;
+    return !too_deep;
+  };
+  auto value = nlohmann::json::parse(body, bounded, /*allow_exceptions=*/false);
+  if (too_deep) return model::Error::network("the answer is nested too deeply");
   if (value.is_discarded()) return model::Error::network("the answer is not JSON");
   return value;
 }

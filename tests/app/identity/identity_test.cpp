@@ -250,6 +250,8 @@ TEST_F(SignInTest, AFailedExchangeUsesTheAttemptUpAndStoresNothing) {
        "The server could not accept this request (401)"},
       {Reply{.status = 302, .headers = {{"Location", "/elsewhere"}}}, model::Error::Kind::Api,
        "The server could not accept this request (302)"},
+      {Reply{.status = 401, .body = "{}", .drop = true}, model::Error::Kind::Api,
+       "The server could not accept this request (401)"},
       {Reply{.status = 200, .body = R"({"token":"secret-token-value"})"}, model::Error::Kind::Network, connection},
       {Reply{.status = 200, .body = R"({"token":"secret-token-value","token":"x","account":{}})"},
        model::Error::Kind::Network, connection},

@@ -87,6 +87,10 @@ TEST_F(RequestTest, MapsEveryAnswerThatIsNoReadableSuccess) {
       {Reply{.status = 404, .body = two_factor}, Error::Kind::Api, 404},
       {Reply{.status = 500, .body = "oops"}, Error::Kind::Api, 500},
       {Reply{.status = 200, .body = "{\"data\":{}}", .drop = true}, Error::Kind::Network, 0},
+      // A status whose body is cut short still counts, its body as empty.
+      {Reply{.status = 401, .body = "{}", .drop = true}, Error::Kind::SignInRejected, 0},
+      {Reply{.status = 403, .body = two_factor, .drop = true}, Error::Kind::Api, 403},
+      {Reply{.status = 500, .drop = true}, Error::Kind::Api, 500},
   };
   fake_.on("GET", "/api/v1/elsewhere", Reply{.body = "{}"});
   for (const auto& c : cases) {
@@ -156,6 +160,28 @@ TEST_F(RequestTest, AnOriginThatDoesNotParseIsANetworkError) {
   ASSERT_FALSE(answer.ok());
   EXPECT_TRUE(answer.error().is(Error::Kind::Network));
   EXPECT_TRUE(fake_.requests().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadAnswerTest, AFreeJsonAnswerNestedPastTheLimitIsANetworkError) {
+  const auto nested = [](std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += i % 2 == 0 ? "{\"a\":" : "[";
+    text += "1";
+    for (std::size_t i = depth; i-- > 0;) text += i % 2 == 0 ? "}" : "]";
+    return text;
+  };
+  auto shallow = network::read_answer<nlohmann::json>(nested(100));
+  ASSERT_TRUE(shallow.ok()) << shallow.error().debug();
+  EXPECT_TRUE((*shallow)["a"].is_array());
+
+  auto deep = network::read_answer<nlohmann::json>(nested(100'000));
+  ASSERT_FALSE(deep.ok());
+  EXPECT_TRUE(deep.error().is(Error::Kind::Network));
+  EXPECT_EQ(deep.error().text(), connection_text);
 }
 
 }  // namespace
