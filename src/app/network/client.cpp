@@ -184,6 +184,9 @@ model::Status Client::set_headers(const std::vector<std::string>& headers) {
     });
     if (!clean) return model::Error::network("a request header holds a control character");
   }
+  // curl must not keep pointing at the list about to be freed, even if
+  // building the new one fails half way.
+  curl_easy_setopt(state_->curl, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(state_->headers);
   state_->headers = nullptr;
   for (const auto& header : headers) {
