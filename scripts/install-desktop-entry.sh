@@ -14,8 +14,9 @@ entry=com.corvanta.desktop.desktop
 
 mkdir -p "$applications" "$icons"
 cp "$root/config/icons/icon.png" "$icons/com.corvanta.desktop.png"
-# Exec arguments are quoted as desktop entries quote them.
-quoted=$(printf '%s' "$program" | sed -e 's/\\/\\\\\\\\/g' -e 's/["`$]/\\\\&/g')
+# Exec arguments are quoted as desktop entries quote them; a percent sign
+# is doubled so that it is not read as a field code.
+quoted=$(printf '%s' "$program" | sed -e 's/\\/\\\\\\\\/g' -e 's/["`$]/\\\\&/g' -e 's/%/%%/g')
 cat > "$applications/$entry" <<ENTRY
 [Desktop Entry]
 Type=Application

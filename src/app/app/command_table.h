@@ -22,4 +22,9 @@ struct Command {
 // The 28 commands the page may call.
 std::span<const Command> command_table();
 
+// Runs one command's body. An exception that escapes it (a library's, say)
+// becomes a failure of this call instead of ending the program, which it
+// would from the main loop or from a task of the runtime.
+Reply run_body(const Command& command, Application& app, const nlohmann::json& args);
+
 }  // namespace app

@@ -6,6 +6,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "platform/webview/main_thread.h"
 #include "platform/webview/reply_internal.h"
 
 namespace platform::webview {
@@ -56,14 +57,14 @@ struct Reply::Pending {
     if (answered.exchange(true)) return;
     auto* a = new Answer{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context)), std::move(json),
                          std::move(failure), trace_label};
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver, a, release);
+    on_main_thread(deliver, a, release);
   }
 
   // The last holder may be any thread; the last references are dropped on
   // the main thread, like every other WebKit call.
   ~Pending() {
     answer(std::nullopt, "The command ended without an answer");
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, nothing, new Answer{reply, context, {}, {}, {}}, release);
+    on_main_thread(nothing, new Answer{reply, context, {}, {}, {}}, release);
   }
 };
 

@@ -10,6 +10,7 @@
 #include "platform/embed/embedded.h"
 #include "platform/embed/policy.h"
 #include "platform/webview/bridge.h"
+#include "platform/webview/main_thread.h"
 #include "platform/webview/reply_internal.h"
 
 namespace platform::webview {
@@ -225,7 +226,7 @@ gboolean run_job(gpointer data) {
 
 void drop_job(gpointer data) { delete static_cast<Job*>(data); }
 
-void on_main_thread(Job* job) { g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_job, job, drop_job); }
+void post(Job* job) { on_main_thread(run_job, job, drop_job); }
 
 }  // namespace
 
@@ -290,12 +291,12 @@ Window::Window(WindowSettings settings, WindowHandlers handlers) : parts_(new Pa
   webkit_web_view_load_uri(parts_->view, (parts_->origin + parts_->settings.start).c_str());
 }
 
-void Window::show() { on_main_thread(new Job{parts_, {}, Job::Show}); }
+void Window::show() { post(new Job{parts_, {}, Job::Show}); }
 
-void Window::hide() { on_main_thread(new Job{parts_, {}, Job::Hide}); }
+void Window::hide() { post(new Job{parts_, {}, Job::Hide}); }
 
 void Window::emit(std::string_view event, const nlohmann::json& payload) {
-  on_main_thread(new Job{parts_, event_script(event, payload), Job::Emit});
+  post(new Job{parts_, event_script(event, payload), Job::Emit});
 }
 
 std::vector<std::string> paths_of_uri_list(std::string_view uri_list) {

@@ -75,4 +75,36 @@ TEST_F(InvokeTest, TaskCommandsAnswerFromTheRuntime) {
   EXPECT_NE(*answered_on, std::this_thread::get_id());
 }
 
+app::Reply throws_library_error(app::Application&, const nlohmann::json& args) {
+  return nlohmann::json(args.at("missing").get<std::string>());
+}
+
+app::Reply throws_anything(app::Application&, const nlohmann::json&) { throw 7; }
+
+app::Reply answers(app::Application&, const nlohmann::json& args) { return args; }
+
+TEST_F(InvokeTest, AnExceptionFromABodyBecomesAFailureOfThatCall) {
+  auto& app = make_app();
+  const nlohmann::json args{{"id", 3}};
+  struct Case {
+    app::Command command;
+    std::optional<nlohmann::json> value;
+  };
+  const Case cases[] = {
+      {{"throws_library", app::Runs::Inline, throws_library_error}, std::nullopt},
+      {{"throws_anything", app::Runs::Task, throws_anything}, std::nullopt},
+      {{"answers", app::Runs::Inline, answers}, args},
+  };
+  for (const auto& c : cases) {
+    const app::Reply reply = app::run_body(c.command, app, args);
+    if (c.value) {
+      ASSERT_TRUE(std::holds_alternative<nlohmann::json>(reply)) << c.command.name;
+      EXPECT_EQ(std::get<nlohmann::json>(reply), *c.value);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<app::Failure>(reply)) << c.command.name;
+      EXPECT_EQ(std::get<app::Failure>(reply).text, "This request could not be completed. Try again.");
+    }
+  }
+}
+
 }  // namespace
