@@ -13,6 +13,7 @@
 
 #include <asio/local/stream_protocol.hpp>
 #include <asio/read.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
 #include "platform/folders/folders.h"
@@ -44,15 +45,25 @@ std::optional<sockaddr_un> address_of(const std::filesystem::path& path) {
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(asio::thread_pool& pool, int fd, std::function<void(Launch)> on_launch)
-      : acceptor_(pool), on_launch_(std::move(on_launch)) {
+      : acceptor_(pool), retry_(pool), on_launch_(std::move(on_launch)) {
     acceptor_.assign(stream_protocol(), fd);
   }
 
   void accept() {
     acceptor_.async_accept([self = shared_from_this()](std::error_code error, stream_protocol::socket socket) {
       if (error == asio::error::operation_aborted) return;
-      if (!error) self->serve(std::move(socket));
+      if (error) return self->accept_later();
+      self->serve(std::move(socket));
       self->accept();
+    });
+  }
+
+  // A failed accept (out of descriptors, say) would fail again at once:
+  // pause before the next try instead of spinning a pool thread.
+  void accept_later() {
+    retry_.expires_after(std::chrono::milliseconds(200));
+    retry_.async_wait([self = shared_from_this()](std::error_code error) {
+      if (!error) self->accept();
     });
   }
 
@@ -79,6 +90,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   }
 
   stream_protocol::acceptor acceptor_;
+  asio::steady_timer retry_;
   std::function<void(Launch)> on_launch_;
 };
 
