@@ -10,12 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "model/result.h"
+#include "model/utf8.h"
 
 namespace model {
-
-// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool is_utf8(std::string_view text);
 
 // Writes compact JSON (no blanks, no line breaks). The caller emits
 // members in the order it wants them; the writer adds the separators.

@@ -1,6 +1,6 @@
 #include "store/rows.h"
 #include "store/store.h"
-#include "store/utf8.h"
+#include "model/utf8.h"
 
 namespace store {
 
@@ -24,7 +24,7 @@ model::Status Store::put_watched(const std::string& account, const std::string& 
   auto written = rows::write(directory_,
                              "INSERT INTO watched(id, account, path, payload) VALUES (?1, ?2, ?3, ?4)\n"
                              "ON CONFLICT(id) DO UPDATE SET payload=excluded.payload WHERE watched.account=excluded.account",
-                             {id, account, utf8_lossy(path.native()), *payload});
+                             {id, account, model::utf8_lossy(path.native()), *payload});
   if (!written) return std::move(written).error();
   return {};
 }

@@ -1,7 +1,7 @@
 #include "url/form.h"
 
 #include "url/percent_encoding.h"
-#include "url/utf8.h"
+#include "model/utf8.h"
 
 namespace url {
 namespace {
@@ -11,7 +11,7 @@ std::string decode(std::string_view text) {
   for (char& c : plus_as_blank) {
     if (c == '+') c = ' ';
   }
-  return repair_utf8(percent_decode(plus_as_blank));
+  return model::utf8_lossy(percent_decode(plus_as_blank));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <unicode/uidna.h>
 
 #include "url/percent_encoding.h"
-#include "url/utf8.h"
+#include "model/utf8.h"
 
 namespace url {
 namespace {
@@ -292,7 +292,7 @@ std::optional<std::string> parse_host(std::string_view input, bool special) {
     return out;
   }
   std::string decoded = percent_decode(input);
-  if (decoded.size() > 0x7FFFFF || !valid_utf8(decoded)) return std::nullopt;
+  if (decoded.size() > 0x7FFFFF || !model::is_utf8(decoded)) return std::nullopt;
   auto ascii = domain_to_ascii(decoded);
   if (!ascii) return std::nullopt;
   for (char c : *ascii) {

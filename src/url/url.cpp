@@ -6,7 +6,7 @@
 
 #include "url/host.h"
 #include "url/percent_encoding.h"
-#include "url/utf8.h"
+#include "model/utf8.h"
 
 namespace url {
 namespace {
@@ -166,7 +166,7 @@ std::string Url::origin() const {
 }
 
 std::optional<Url> parse(std::string_view text) {
-  if (!valid_utf8(text)) return std::nullopt;
+  if (!model::is_utf8(text)) return std::nullopt;
   std::string input = prepare(text);
   if (input.find('\\') != input.npos) return std::nullopt;
   std::string_view rest = input;

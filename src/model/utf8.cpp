@@ -1,8 +1,8 @@
-#include "url/utf8.h"
+#include "model/utf8.h"
 
 #include <cstddef>
 
-namespace url {
+namespace model {
 namespace {
 
 struct Sequence {
@@ -41,7 +41,7 @@ Sequence sequence_at(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-bool valid_utf8(std::string_view text) {
+bool is_utf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     Sequence sequence = sequence_at(text, at);
     if (!sequence.well_formed) return false;
@@ -50,7 +50,7 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
-std::string repair_utf8(std::string_view text) {
+std::string utf8_lossy(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
@@ -65,4 +65,4 @@ std::string repair_utf8(std::string_view text) {
   return out;
 }
 
-}  // namespace url
+}  // namespace model

@@ -1,4 +1,4 @@
-#include "store/utf8.h"
+#include "model/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(Utf8Test, ReplacesEachIllFormedPartWithOneReplacementCharacter) {
       {"\x80\xBF", replacement + replacement},                          // continuation bytes alone
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(store::utf8_lossy(c.bytes), c.lossy) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(model::utf8_lossy(c.bytes), c.lossy) << testing::PrintToString(c.bytes);
     EXPECT_EQ(model::is_utf8(c.bytes), c.bytes == c.lossy) << testing::PrintToString(c.bytes);
   }
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace model {
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool is_utf8(std::string_view text);
+// `text` with each maximal ill-formed sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view text);
+
+}  // namespace model
