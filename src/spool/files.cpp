@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include <unistd.h>
@@ -25,10 +24,6 @@ bool Fd::close() {
   const int result = ::close(fd_);
   fd_ = -1;
   return result == 0;
-}
-
-model::Error io_error(std::string_view action, const std::filesystem::path& path, int error_number) {
-  return model::Error::io(std::string(action) + " " + path.string() + ": " + std::strerror(error_number));
 }
 
 long read_some(int fd, void* buffer, std::size_t size) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "model/error.h"
+#include "model/io_error.h"
 
 namespace spool::detail {
 
@@ -28,8 +29,7 @@ class Fd {
   int fd_ = -1;
 };
 
-// `Error::io` naming what failed on which path and the system's reason.
-model::Error io_error(std::string_view action, const std::filesystem::path& path, int error_number);
+using model::io_error;
 
 // read(2) that repeats a read interrupted by a signal; -1 with errno on failure.
 long read_some(int fd, void* buffer, std::size_t size);

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "watched/io_error.h"
+#include "model/io_error.h"
 #include "watched/pdf_name.h"
 
 namespace watched {
@@ -23,16 +23,16 @@ model::Result<std::optional<bool>> rename_into_place(const std::filesystem::path
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return std::optional(true);
   if (errno == EEXIST) return std::optional(false);
   if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return std::optional<bool>();
-  return io_error("renameat2", from);
+  return model::io_error("renameat2", from, errno);
 }
 
 model::Result<bool> link_into_place(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::link(from.c_str(), to.c_str()) != 0) {
     if (errno == EEXIST) return false;
-    return io_error("link", from);
+    return model::io_error("link", from, errno);
   }
   if (::unlink(from.c_str()) != 0) {
-    model::Error failure = io_error("unlink", from);
+    model::Error failure = model::io_error("unlink", from, errno);
     ::unlink(to.c_str());  // leave the file only where it was
     return failure;
   }
