@@ -50,7 +50,10 @@ Verdict judge(const model::QueueItem& listed, model::QueueItem item, const model
   verdict.item = std::move(item);
   model::QueueItem& out = verdict.item;
 
-  if (error.is(Kind::Api) && error.status() == 410 && out.state == model::QueueState::Uploading) {
+  // Only an upload the workspace had opened can expire; before that a 410 is
+  // the start call's own refusal (the file is gone) and restarting would
+  // only meet it again, pass after pass.
+  if (error.is(Kind::Api) && error.status() == 410 && out.state == model::QueueState::Uploading && out.session) {
     out.restart_expired_upload();
     return verdict;
   }

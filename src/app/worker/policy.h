@@ -38,7 +38,9 @@ inline constexpr std::uint64_t longest_cancel_wait = 3'600;
 // Unix seconds. A pure function; the caller saves, notifies and moves the
 // editing session.
 //
-// - 410 while uploading: the upload expired; it starts over, untold.
+// - 410 while uploading with an upload session: the upload expired; it
+//   starts over, untold. Without a session (the start call refused) it is
+//   a refusal like any other 4xx.
 // - Two-factor set-up required: the item waits 60 seconds; told only when
 //   it did not already hold that error.
 // - Anything else counts an attempt. Refusals (sign-in, the program's own

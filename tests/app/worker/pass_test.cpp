@@ -178,5 +178,27 @@ TEST_F(Pass, AVersionRefusedForAConflictPutsItsEditInConflict) {
                                             "changes as a copy."}}));
 }
 
+// A 410 to the start call is a file gone from the workspace, not an upload
+// that expired: it must fail once, told, rather than start over every pass.
+TEST_F(Pass, AVersionOfAFileGoneFromTheWorkspaceFailsOnceAndEndsItsSave) {
+  const std::string file = "a1b2c3d4-0000-4000-8000-00000000abcd";
+  model::QueueItem item = queue_version(file);
+  fake_.on("POST", "/api/v1/files/" + file + "/uploads", Reply{.status = 410});
+
+  for (int pass = 0; pass < 3; ++pass) {
+    make_worker().pass();
+    now_ += 3600;
+  }
+
+  EXPECT_EQ(received("POST", "/api/v1/files/" + file + "/uploads").size(), 1u);
+  const model::QueueItem after = stored(item);
+  EXPECT_EQ(after.state, QueueState::Failed);
+  EXPECT_EQ(after.attempts, 1u);
+  EXPECT_EQ(after.operation_uuid, item.operation_uuid);
+  EXPECT_EQ(edit("edit-1").state, editing::EditState::Failed);
+  EXPECT_EQ(notices_, (std::vector<Notice>{{"Budget.xlsx wasn't saved to Corvanta",
+                                            "Check your connection, then retry in Corvanta."}}));
+}
+
 }  // namespace
 }  // namespace worker_test
