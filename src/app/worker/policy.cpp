@@ -15,12 +15,6 @@ bool refused(const model::Error& error) {
          (error.is(Kind::Api) && error.status() >= 400 && error.status() <= 499);
 }
 
-// 2^attempts seconds, no longer than `longest`.
-std::uint64_t back_off(std::uint32_t attempts, std::uint64_t longest) {
-  if (attempts >= 63) return longest;
-  return std::min<std::uint64_t>(std::uint64_t{1} << attempts, longest);
-}
-
 Notice upload_failed(const model::QueueItem& item) {
   return {item.file_name + " didn't upload", "Open Corvanta to retry."};
 }
@@ -43,6 +37,16 @@ void give_up(Verdict& verdict, const model::Error& error) {
 }
 
 }  // namespace
+
+std::uint64_t back_off(std::uint32_t attempts, std::uint64_t longest) {
+  if (attempts >= 63) return longest;
+  return std::min<std::uint64_t>(std::uint64_t{1} << attempts, longest);
+}
+
+Notice keychain_unreachable_notice() {
+  return {"Uploads are waiting",
+          "The keyring that holds your sign-in can't be reached yet. They upload by themselves once it can."};
+}
 
 Verdict judge(const model::QueueItem& listed, model::QueueItem item, const model::Error& error, std::uint64_t now) {
   using Kind = model::Error::Kind;
