@@ -13,7 +13,8 @@ namespace app {
 Updater::Updater(updates::Installation installation) : installation_(std::move(installation)) {
   auto& arguments = installation_.arguments;
   // The program path comes first and is never a link.
-  if (arguments.size() > 1) arguments.erase(std::remove_if(arguments.begin() + 1, arguments.end(), is_program_link), arguments.end());
+  if (arguments.size() < 2) return;
+  arguments.erase(std::remove_if(arguments.begin() + 1, arguments.end(), is_program_link), arguments.end());
 }
 
 const updates::Context& Updater::context(Application& app) {

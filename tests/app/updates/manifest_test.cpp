@@ -46,7 +46,8 @@ TEST(ManifestTest, OnlyThisComputersEntryIsReadAndItIsReadStrictly) {
   const char* others_broken[] = {
       R"({"darwin-x86_64":{"url":"https://h/mac"},"linux-x86_64":{"url":"https://h/linux","signature":"s"}})",
       R"({"windows-x86_64":"https://h/win","linux-x86_64":{"url":"https://h/linux","signature":"s"}})",
-      R"({"darwin-aarch64":{"url":1,"signature":null,"extra":[]},"linux-x86_64":{"url":"https://h/linux","signature":"s"}})",
+      R"({"darwin-aarch64":{"url":1,"signature":null,"extra":[]},
+          "linux-x86_64":{"url":"https://h/linux","signature":"s"}})",
   };
   for (const char* platforms : others_broken) {
     auto entry = read_manifest(std::string(R"({"version":"2.0.0","platforms":)") + platforms + "}", "linux-x86_64");
