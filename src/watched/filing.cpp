@@ -3,6 +3,8 @@
 #include <system_error>
 
 #include "spool/spool.h"
+#include "store/settings.h"
+#include "watched/containment.h"
 #include "watched/attributes.h"
 #include "watched/filed.h"
 #include "watched/records_lock.h"
@@ -44,6 +46,11 @@ model::Result<model::QueueItem> file(const store::Store& store, const std::strin
     auto lock = detail::lock_records();
     auto record = waiting(store, account, id);
     if (!record) return std::move(record).error();
+    auto settings = store::settings(store, account);
+    if (!settings) return std::move(settings).error();
+    if (!in_watched_folder(*record, settings->watched_folders)) {
+      return model::Error::invalid("The watched folder is unavailable");
+    }
     path = record->path;
   }
   const auto current = attributes(path, Links::Follow);
@@ -120,7 +127,9 @@ model::Status uploaded(const store::Store& store, const std::string& account, co
   auto filed = mark_filed(store, std::move(**record));
   if (!filed) return std::move(filed).error();
   // A PDF that cannot be moved now stays filed; the next scan tries again.
-  (void)settle_filed(store, std::move(*filed), wall_clock);
+  if (auto settings = store::settings(store, account)) {
+    (void)settle_filed(store, std::move(*filed), settings->watched_folders, wall_clock);
+  }
   return {};
 }
 

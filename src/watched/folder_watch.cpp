@@ -7,6 +7,7 @@
 #include "model/uuid.h"
 #include "store/settings.h"
 #include "watched/attributes.h"
+#include "watched/containment.h"
 #include "watched/filed.h"
 #include "watched/filing.h"
 #include "watched/listing.h"
@@ -32,14 +33,6 @@ std::string component_key(const std::filesystem::path& path) {
     key += component.native();
   }
   return key;
-}
-
-bool watched_parent(const WatchedFile& record, const std::vector<WatchedFolder>& folders) {
-  const std::filesystem::path parent = record.path.parent_path();
-  for (const WatchedFolder& folder : folders) {
-    if (model::same_path(parent, folder.path)) return true;
-  }
-  return false;
 }
 
 bool accepted(const WatchedFolder& folder, const std::string& name, std::uint64_t modified) {
@@ -83,6 +76,7 @@ class Pass {
   // Settles the records whose upload ended and drops those whose PDF is gone
   // or whose folder is no longer watched. Only a failed delete is returned.
   model::Status review(const std::vector<WatchedFolder>& folders) {
+    folders_ = &folders;
     for (WatchedFile& record : known_.records()) {
       auto lock = detail::lock_records();
       // Filing or dismissing may have moved the record on since the listing.
@@ -92,12 +86,18 @@ class Pass {
           follow_upload(record);
           break;
         case WatchedState::Filed:
+          // Its folder is no longer watched: the PDF stays where it is.
+          if (!in_watched_folder(record, folders)) {
+            if (auto deleted = store_.delete_watched(record.account, record.id); !deleted) return deleted;
+            known_.forget(record);
+            break;
+          }
           settle(record);
           break;
         case WatchedState::ToFile:
         case WatchedState::Dismissed: {
           const bool missing = !attributes(record.path, Links::Follow);
-          if (!missing && watched_parent(record, folders)) break;
+          if (!missing && in_watched_folder(record, folders)) break;
           if (auto deleted = store_.delete_watched(record.account, record.id); !deleted) return deleted;
           known_.forget(record);
           if (record.state == WatchedState::ToFile) polled_.changed = true;
@@ -200,7 +200,7 @@ class Pass {
 
   // A failure leaves the record filed for the next pass.
   void settle(const WatchedFile& record) {
-    const auto settled = settle_filed(store_, record, wall_clock_);
+    const auto settled = settle_filed(store_, record, *folders_, wall_clock_);
     // A PDF put back to waiting shows in the list again.
     if (settled && *settled == Settled::Reoffered) polled_.changed = true;
   }
@@ -211,6 +211,7 @@ class Pass {
   editing::Stability& stability_;
   const WallClock& wall_clock_;
   std::vector<std::string> seen_;
+  const std::vector<WatchedFolder>* folders_ = nullptr;
   Polled polled_;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "store/raw_database.h"
 #include "model/settings.h"
 #include "watched/filing.h"
 
@@ -249,6 +250,7 @@ TEST_F(FolderWatchTest, SettingsThatCannotBeReadSkipTheScan) {
 
 TEST_F(FolderWatchTest, NoStoredSettingsMeansNoWatchedFolders) {
   offer("a.pdf");
+  store_test::RawDatabase(store.directory()).exec("DELETE FROM settings WHERE key = 'settings:" + account + "'");
   auto scanned = watch.scan(store, account, clock + 2s);
   ASSERT_TRUE(scanned.ok());
   EXPECT_TRUE(scanned->changed);
