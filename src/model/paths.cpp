@@ -53,4 +53,14 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
   return components(a) == components(b);
 }
 
+std::string path_key(const std::filesystem::path& path) {
+  // No component holds a "/", so joining them with one keeps them apart.
+  std::string key;
+  for (std::string_view component : components(path)) {
+    key += component;
+    key += '/';
+  }
+  return key;
+}
+
 }  // namespace model

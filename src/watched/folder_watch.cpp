@@ -21,20 +21,6 @@ namespace {
 
 constexpr std::uint64_t nanos_per_second = 1'000'000'000;
 
-// Equal exactly when `model::same_path` holds, so that a record is found
-// whatever separators its folder was written with.
-std::string component_key(const std::filesystem::path& path) {
-  std::string key;
-  bool leading = true;
-  for (const auto& component : path) {
-    const bool dot_says_something = std::exchange(leading, false);
-    if (component.empty() || (component == "." && !dot_says_something)) continue;
-    if (!key.empty() && key.back() != '/') key += '/';
-    key += component.native();
-  }
-  return key;
-}
-
 bool accepted(const WatchedFolder& folder, const std::string& name, std::uint64_t modified) {
   if (modified / nanos_per_second >= folder.since) return true;
   return folder.existing.has_value() && !folder.existing->contains(name);
@@ -44,20 +30,20 @@ bool accepted(const WatchedFolder& folder, const std::string& name, std::uint64_
 class Known {
  public:
   explicit Known(std::vector<WatchedFile> records) : records_(std::move(records)) {
-    for (std::size_t i = 0; i < records_.size(); ++i) index_[component_key(records_[i].path)] = i;
+    for (std::size_t i = 0; i < records_.size(); ++i) index_[model::path_key(records_[i].path)] = i;
   }
 
   std::vector<WatchedFile>& records() { return records_; }
-  bool holds(const WatchedFile& record) const { return index_.contains(component_key(record.path)); }
-  void forget(const WatchedFile& record) { index_.erase(component_key(record.path)); }
+  bool holds(const WatchedFile& record) const { return index_.contains(model::path_key(record.path)); }
+  void forget(const WatchedFile& record) { index_.erase(model::path_key(record.path)); }
 
   WatchedFile* find(const std::filesystem::path& path) {
-    const auto found = index_.find(component_key(path));
+    const auto found = index_.find(model::path_key(path));
     return found == index_.end() ? nullptr : &records_[found->second];
   }
 
   void add(WatchedFile record) {
-    index_[component_key(record.path)] = records_.size();
+    index_[model::path_key(record.path)] = records_.size();
     records_.push_back(std::move(record));
   }
 
