@@ -227,29 +227,47 @@ model::Result<std::optional<std::string>> discard(const store::Store& store, con
 
 model::Result<model::QueueItem> save_copy(const store::Store& store, const std::string& account,
                                           const std::string& edit_id) {
-  auto lock = detail::lock_sessions();
-  auto session = detail::read(store, account, edit_id);
-  if (!session) return std::move(session).error();
-  if (session->state != EditState::Conflict) {
-    return model::Error::invalid("Only refused changes can be saved as a copy");
+  std::optional<EditSession> seen;
+  std::optional<SetAside> aside;
+  {
+    auto lock = detail::lock_sessions();
+    auto session = detail::read(store, account, edit_id);
+    if (!session) return std::move(session).error();
+    if (session->state != EditState::Conflict) {
+      return model::Error::invalid("Only refused changes can be saved as a copy");
+    }
+    if (!detail::copy_trusted(store, *session)) return model::Error::io("the copy lies outside the editing folder");
+    auto set_aside = SetAside::folder_of(store.directory(), session->local_path);
+    if (!set_aside) return std::move(set_aside).error();
+    aside = std::move(*set_aside);
+    seen = std::move(*session);
   }
-
-  auto set_aside = SetAside::folder_of(store.directory(), session->local_path);
-  if (!set_aside) return std::move(set_aside).error();
-  std::optional<SetAside> aside = std::move(*set_aside);
   auto put_back = [&] {
     if (aside) SetAside::put_back(std::move(*aside));
   };
 
-  auto file = aside ? aside->aside / session->local_path.filename() : session->local_path;
+  // Captured without the lock; with its folder set aside, no other operation
+  // reaches the copy meanwhile.
+  auto file = aside ? aside->aside / seen->local_path.filename() : seen->local_path;
   auto item = spool::capture(store, account, file);
   if (!item) {
     put_back();
     return item;
   }
-  item->file_name = copy_name(session->file_name);
-  item->destination = session->copy_to;
+  item->file_name = copy_name(seen->file_name);
+  item->destination = seen->copy_to;
 
+  auto lock = detail::lock_sessions();
+  auto session = detail::read(store, account, edit_id);
+  if (!session || *session != *seen) {
+    delete_spool_copy(*item);
+    if (session) {
+      put_back();
+    } else if (aside) {
+      aside->discard();  // discarded meanwhile: the edit is over
+    }
+    return model::Error::invalid("This file is no longer open for editing");
+  }
   auto inserted = store.insert(*item);
   if (!inserted || !*inserted) {
     delete_spool_copy(*item);

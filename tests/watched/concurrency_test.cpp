@@ -39,7 +39,11 @@ TEST_F(WatchedConcurrencyTest, FilingOnePdfTwiceAtOnceQueuesItOnce) {
   // Large enough that both copies into the spool overlap.
   const WatchedFile pdf = offer("Return.pdf", 4 << 20);
   for (int round = 0; round < 3; ++round) {
-    if (round > 0) ASSERT_TRUE(watched::released(store, account, *store.item(account, *record(pdf.id).queue_item)).ok());
+    if (round > 0) {
+      const auto previous = store.item(account, *record(pdf.id).queue_item);
+      ASSERT_TRUE(previous.ok());
+      ASSERT_TRUE(watched::released(store, account, *previous).ok());
+    }
     std::latch start(2);
     model::Result<model::QueueItem> results[2] = {model::Error::invalid("not run"), model::Error::invalid("not run")};
     std::thread other([&] {

@@ -115,7 +115,7 @@ TEST_F(FolderWatchTest, StartNotesThePdfNamesPresentAndTheTime) {
   write(folder / ".hidden.pdf", 1, start_seconds);
   fs::create_directory(folder / "x.pdf");
   const std::uint64_t before = watched::system_seconds();
-  const auto started = WatchedFolder::start(folder);
+  const auto started = watched::start_watching(folder);
   ASSERT_TRUE(started.ok());
   EXPECT_EQ(started->path, folder);
   EXPECT_GE(started->since, before);
@@ -123,8 +123,8 @@ TEST_F(FolderWatchTest, StartNotesThePdfNamesPresentAndTheTime) {
   EXPECT_EQ(started->existing, (std::set<std::string>{"B.PDF", "a.pdf", "x.pdf"}));
 
   fs::create_directory(temp.path() / "empty");
-  EXPECT_EQ(WatchedFolder::start(temp.path() / "empty")->existing, std::set<std::string>{});
-  const auto missing = WatchedFolder::start(temp.path() / "missing");
+  EXPECT_EQ(watched::start_watching(temp.path() / "empty")->existing, std::set<std::string>{});
+  const auto missing = watched::start_watching(temp.path() / "missing");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().kind(), model::Error::Kind::Io);
 }
