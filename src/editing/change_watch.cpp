@@ -30,7 +30,7 @@ bool end_if_unchanged(const store::Store& store, const EditSession& listed) {
   auto lock = detail::lock_sessions();
   auto now = detail::read(store, listed.account, listed.id);
   if (!now || *now != listed || file_state(now->local_path) != copy) return false;
-  return detail::remove(store, *now).ok();
+  return detail::remove(store, *now, lock).ok();
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ model::Result<OptionalSession> saved(const store::Store& store, const std::strin
     if (*session != *seen) continue;
     auto changed = landed(std::move(*session));
     if (after == AfterLanding::End) {
-      auto removed = detail::remove(store, changed);
+      auto removed = detail::remove(store, changed, lock);
       if (removed) return OptionalSession();
       if (!removed.error().is(model::Error::Kind::Invalid)) return std::move(removed).error();
     }
@@ -162,8 +162,8 @@ model::Status retrying(const store::Store& store, const std::string& account, co
 model::Result<std::vector<model::QueueItem>> finish(const store::Store& store, const std::string& account,
                                                     const std::string& edit_id) {
   using Items = std::vector<model::QueueItem>;
-  auto end = [&](const EditSession& session) -> model::Result<Items> {
-    if (auto removed = detail::remove(store, session); !removed) return std::move(removed).error();
+  auto end = [&](const EditSession& session, std::unique_lock<std::mutex>& held) -> model::Result<Items> {
+    if (auto removed = detail::remove(store, session, held); !removed) return std::move(removed).error();
     return Items();
   };
 
@@ -174,7 +174,7 @@ model::Result<std::vector<model::QueueItem>> finish(const store::Store& store, c
       auto session = detail::read(store, account, edit_id);
       if (!session) return std::move(session).error();
       switch (session->state) {
-        case EditState::Opening: return end(*session);
+        case EditState::Opening: return end(*session, lock);
         case EditState::Editing: seen = std::move(*session); break;
         case EditState::Saving: {
           session->closing = true;
@@ -207,7 +207,7 @@ model::Result<std::vector<model::QueueItem>> finish(const store::Store& store, c
       if (!session) return std::move(session).error();
       continue;
     }
-    if (!item) return end(*session);
+    if (!item) return end(*session, lock);
     session->closing = true;
     auto queued = queue_version(store, std::move(*session), std::move(*item));
     if (!queued) return std::move(queued).error();
@@ -221,7 +221,7 @@ model::Result<std::optional<std::string>> discard(const store::Store& store, con
   auto lock = detail::lock_sessions();
   auto session = detail::read(store, account, edit_id);
   if (!session) return std::move(session).error();
-  if (auto removed = detail::remove(store, *session); !removed) return std::move(removed).error();
+  if (auto removed = detail::remove(store, *session, lock); !removed) return std::move(removed).error();
   return std::move(session->pending_item);
 }
 
@@ -279,6 +279,7 @@ model::Result<model::QueueItem> save_copy(const store::Store& store, const std::
     put_back();  // the copy item stays queued; the session stays in conflict
     return std::move(deleted).error();
   }
+  lock.unlock();
   if (aside) aside->discard();
   return item;
 }

@@ -92,7 +92,7 @@ model::Result<bool> replace_if_stale(const store::Store& store, const std::strin
   // It moved on meanwhile (a change was queued), or the copy was saved while
   // it was looked at: keep it.
   if (*now != *session || (trusted ? file_state(now->local_path) : std::nullopt) != copy) return false;
-  if (auto removed = detail::remove(store, *now); !removed) return std::move(removed).error();
+  if (auto removed = detail::remove(store, *now, lock); !removed) return std::move(removed).error();
   return true;
 }
 
@@ -104,16 +104,18 @@ std::optional<EditSession> session_for(const store::Store& store, const std::str
 
 model::Status remove(const store::Store& store, const EditSession& session) {
   auto lock = detail::lock_sessions();
-  return detail::remove(store, session);
+  return detail::remove(store, session, lock);
 }
 
 model::Result<std::size_t> remove_abandoned(const store::Store& store) {
-  auto lock = detail::lock_sessions();
   auto sessions = store.all_edits();
   if (!sessions) return std::move(sessions).error();
   std::size_t removed = 0;
-  for (const EditSession& session : *sessions) {
-    if (session.state == EditState::Opening && detail::remove(store, session)) ++removed;
+  for (const EditSession& listed : *sessions) {
+    if (listed.state != EditState::Opening) continue;
+    auto lock = detail::lock_sessions();
+    auto session = detail::read(store, listed.account, listed.id);
+    if (session && *session == listed && detail::remove(store, listed, lock)) ++removed;
   }
   return removed;
 }

@@ -28,13 +28,14 @@ std::optional<EditSession> pending_session(const store::Store& store, const std:
   return std::move(session).value();
 }
 
-model::Status remove(const store::Store& store, const EditSession& session) {
+model::Status remove(const store::Store& store, const EditSession& session, std::unique_lock<std::mutex>& held) {
   auto set_aside = SetAside::folder_of(store.directory(), session.local_path);
   if (!set_aside) return std::move(set_aside).error();
   if (auto deleted = store.delete_edit(session.account, session.id); !deleted) {
     if (*set_aside) SetAside::put_back(std::move(**set_aside));
     return deleted;
   }
+  held.unlock();
   if (*set_aside) (*set_aside)->discard();
   return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +30,10 @@ bool copy_trusted(const store::Store& store, const EditSession& session);
 std::optional<EditSession> pending_session(const store::Store& store, const std::string& account,
                                            const model::QueueItem& item);
 
-// Sets the session folder aside, deletes the row, then the folder.
-model::Status remove(const store::Store& store, const EditSession& session);
+// Sets the session folder aside, deletes the row, then the folder. Once the
+// row is gone `held` (the sessions lock) is released before the folder is
+// deleted, which may take a while; the caller touches no session after a
+// successful removal.
+model::Status remove(const store::Store& store, const EditSession& session, std::unique_lock<std::mutex>& held);
 
 }  // namespace editing::detail
