@@ -3,64 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "model/paths.h"
+#include "model/utf8.h"
 #include "spool/spool.h"
 
 namespace editing {
 namespace {
 
-constexpr char32_t replacement = 0xFFFD;
-
-// Unicode scalar values of UTF-8 text; a malformed sequence reads as U+FFFD.
-std::u32string decode(std::string_view text) {
-  std::u32string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    int length = byte < 0x80 ? 1 : byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
-                                 : byte >= 0xF0 && byte <= 0xF4 ? 4 : 0;
-    char32_t value = length == 1 ? byte : length == 2 ? byte & 0x1F : length == 3 ? byte & 0x0F : byte & 0x07;
-    bool good = length > 0 && i + length <= text.size();
-    for (int k = 1; good && k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      good = (next & 0xC0) == 0x80;
-      value = (value << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not text.
-    if (good && ((length == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
-                 (length == 4 && (value < 0x10000 || value > 0x10FFFF)))) {
-      good = false;
-    }
-    out.push_back(good ? value : replacement);
-    i += good ? length : 1;
-  }
-  return out;
-}
-
 std::size_t encoded_size(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
-
-std::string encode(std::u32string_view text) {
-  std::string out;
-  for (char32_t c : text) {
-    switch (encoded_size(c)) {
-      case 1: out.push_back(static_cast<char>(c)); break;
-      case 2:
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        break;
-      case 3:
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        break;
-      default:
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
 
 std::size_t encoded_size(std::u32string_view text) {
   std::size_t size = 0;
@@ -103,7 +53,7 @@ std::u32string shorten(const std::u32string& name, std::size_t chars, std::size_
 }  // namespace
 
 std::optional<std::string> local_name(std::string_view workspace_name) {
-  std::u32string name = decode(workspace_name);
+  std::u32string name = model::utf8_decode(workspace_name);
   std::ranges::replace_if(name, is_refused, U'_');
 
   auto first = std::ranges::find_if_not(name, is_white_space);
@@ -111,14 +61,14 @@ std::optional<std::string> local_name(std::string_view workspace_name) {
   trim_end(name);
   name.erase(0, name.find_first_not_of(U'.'));
   if (name.empty()) return std::nullopt;
-  if (!spool::supported(std::filesystem::path(encode(name)))) return std::nullopt;
+  if (!spool::supported(std::filesystem::path(model::utf8_encode(name)))) return std::nullopt;
 
   if (name.size() > local_name_limit || encoded_size(name) > local_name_byte_limit) {
     name = shorten(name, local_name_limit, local_name_byte_limit);
     // A stem of nothing but blanks would leave a hidden name that no capture takes.
-    if (!spool::supported(std::filesystem::path(encode(name)))) return std::nullopt;
+    if (!spool::supported(std::filesystem::path(model::utf8_encode(name)))) return std::nullopt;
   }
-  return encode(name);
+  return model::utf8_encode(name);
 }
 
 std::string folder_part(std::string_view text) {
@@ -141,20 +91,11 @@ std::filesystem::path session_folder(const std::filesystem::path& store_director
 }
 
 bool trusted_copy(const std::filesystem::path& store_directory, const std::filesystem::path& local_path) {
-  // Components as written, so that ".." is seen rather than resolved, and a
-  // doubled or trailing separator makes no difference.
-  auto components = [](const std::filesystem::path& path) {
-    std::vector<std::string> parts;
-    for (const auto& part : path) {
-      if (!part.empty()) parts.push_back(part.string());
-    }
-    return parts;
-  };
-  auto root = components(editing_root(store_directory));
-  auto copy = components(local_path);
-  if (copy.size() != root.size() + 3 || !std::equal(root.begin(), root.end(), copy.begin())) return false;
-  return std::none_of(copy.begin() + static_cast<std::ptrdiff_t>(root.size()), copy.end(),
-                      [](const std::string& part) { return part == "." || part == ".."; });
+  // "." and ".." are refused as written, even where they would resolve inside.
+  for (const auto& part : local_path) {
+    if (part == "." || part == "..") return false;
+  }
+  return model::lies_below(editing_root(store_directory), local_path, 3);
 }
 
 }  // namespace editing

@@ -4,26 +4,19 @@
 #include "editing/set_aside.h"
 
 namespace editing::detail {
-namespace {
-
-bool forget_if_untrusted(const store::Store& store, const EditSession& session) {
-  if (trusted_copy(store.directory(), session.local_path)) return false;
-  (void)store.delete_edit(session.account, session.id);
-  return true;
-}
-
-}  // namespace
 
 model::Result<EditSession> read(const store::Store& store, const std::string& account, const std::string& id) {
   auto session = store.edit(account, id);
-  if (!session || forget_if_untrusted(store, *session)) {
-    return model::Error::invalid("This file is no longer open for editing");
-  }
+  if (!session) return model::Error::invalid("This file is no longer open for editing");
   return std::move(session).value();
 }
 
-std::vector<EditSession> keep_trusted(const store::Store& store, std::vector<EditSession> sessions) {
-  std::erase_if(sessions, [&](const EditSession& session) { return forget_if_untrusted(store, session); });
+bool copy_trusted(const store::Store& store, const EditSession& session) {
+  return trusted_copy(store.directory(), session.local_path);
+}
+
+std::vector<EditSession> only_trusted(const store::Store& store, std::vector<EditSession> sessions) {
+  std::erase_if(sessions, [&](const EditSession& session) { return !copy_trusted(store, session); });
   return sessions;
 }
 
@@ -35,13 +28,14 @@ std::optional<EditSession> pending_session(const store::Store& store, const std:
   return std::move(session).value();
 }
 
-model::Status remove(const store::Store& store, const EditSession& session) {
+model::Status remove(const store::Store& store, const EditSession& session, std::unique_lock<std::mutex>& held) {
   auto set_aside = SetAside::folder_of(store.directory(), session.local_path);
   if (!set_aside) return std::move(set_aside).error();
   if (auto deleted = store.delete_edit(session.account, session.id); !deleted) {
     if (*set_aside) SetAside::put_back(std::move(**set_aside));
     return deleted;
   }
+  held.unlock();
   if (*set_aside) (*set_aside)->discard();
   return {};
 }

@@ -21,7 +21,7 @@ namespace model {
 // command argument) by the same rules.
 //
 // Provided for Destination, Account, std::optional<Account>, Settings,
-// watched::WatchedFolder, QueueItem, std::string, std::filesystem::path and
+// WatchedFolder, QueueItem, std::string, std::filesystem::path and
 // bool by corvanta_model; editing::EditSession by corvanta_editing_records;
 // watched::WatchedFile by corvanta_watched_records. The toolkit behind them,
 // for further records, is model/json_codec.h.

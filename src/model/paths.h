@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <string>
 
 namespace model {
 
@@ -8,5 +10,15 @@ namespace model {
 // separator, or a "." inside the path, makes no difference; letter case
 // does. A leading "/" or "." is a component of its own.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+// A text equal for two paths exactly when `same_path` holds: a key for maps
+// of paths.
+std::string path_key(const std::filesystem::path& path);
+
+// The one rule for paths the program keeps in its store and later acts on:
+// whether `path` lies exactly `depth` levels below `root` once both are
+// resolved (symbolic links followed as far as the path exists, "." and ".."
+// applied). A folder reached through another spelling of the same place
+// passes; a link that leads elsewhere does not.
+bool lies_below(const std::filesystem::path& root, const std::filesystem::path& path, std::size_t depth);
 
 }  // namespace model

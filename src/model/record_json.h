@@ -8,13 +8,13 @@
 #include "model/json_codec.h"
 #include "model/queue_item.h"
 #include "model/settings.h"
-#include "watched/folder.h"
+#include "model/watched_folder.h"
 
 namespace model {
 
 MODEL_JSON_CODEC(Destination);
 MODEL_JSON_CODEC(Account);
-MODEL_JSON_CODEC(watched::WatchedFolder);
+MODEL_JSON_CODEC(WatchedFolder);
 MODEL_JSON_CODEC(Settings);
 MODEL_JSON_CODEC(QueueState);
 MODEL_JSON_CODEC(UploadPart);

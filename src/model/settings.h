@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "model/destination.h"
-#include "watched/folder.h"
+#include "model/watched_folder.h"
 
 namespace model {
 
@@ -11,7 +11,7 @@ namespace model {
 struct Settings {
   bool autostart = false;
   std::vector<Destination> recent_clients;
-  std::vector<watched::WatchedFolder> watched_folders;
+  std::vector<WatchedFolder> watched_folders;
 
   bool operator==(const Settings&) const = default;
 };

@@ -65,4 +65,45 @@ std::string utf8_lossy(std::string_view text) {
   return out;
 }
 
+std::u32string utf8_decode(std::string_view text) {
+  std::u32string out;
+  for (std::size_t at = 0; at < text.size();) {
+    Sequence sequence = sequence_at(text, at);
+    if (!sequence.well_formed) {
+      out.push_back(U'\uFFFD');
+    } else {
+      auto lead = static_cast<unsigned char>(text[at]);
+      char32_t value = sequence.length == 1 ? lead : lead & (0x7F >> sequence.length);
+      for (std::size_t i = 1; i < sequence.length; ++i) {
+        value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+      }
+      out.push_back(value);
+    }
+    at += sequence.length;
+  }
+  return out;
+}
+
+std::string utf8_encode(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
 }  // namespace model

@@ -10,5 +10,9 @@ namespace model {
 bool is_utf8(std::string_view text);
 // `text` with each maximal ill-formed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view text);
+// The Unicode scalar values of `text`, each maximal ill-formed sequence read
+// as U+FFFD; and back.
+std::u32string utf8_decode(std::string_view text);
+std::string utf8_encode(std::u32string_view text);
 
 }  // namespace model

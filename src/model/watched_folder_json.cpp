@@ -3,8 +3,6 @@
 namespace model {
 namespace {
 
-using watched::WatchedFolder;
-
 // A folder watched before `existing` was recorded has none and is written
 // without it.
 const JsonRecord<WatchedFolder> schema("WatchedFolder", {
@@ -18,6 +16,6 @@ const JsonRecord<WatchedFolder> schema("WatchedFolder", {
 void JsonCodec<WatchedFolder>::write(JsonWriter& writer, const WatchedFolder& value) { schema.write(writer, value); }
 Result<WatchedFolder> JsonCodec<WatchedFolder>::read(const JsonValue& value) { return schema.read(value); }
 
-MODEL_JSON_INSTANTIATE(watched::WatchedFolder)
+MODEL_JSON_INSTANTIATE(model::WatchedFolder)
 
 }  // namespace model

@@ -2,7 +2,10 @@
 
 #include "model/result.h"
 #include "store/store.h"
+#include <vector>
+
 #include "watched/file.h"
+#include "watched/folder.h"
 #include "watched/wall_clock.h"
 
 namespace watched {
@@ -15,8 +18,13 @@ enum class Settled {
 };
 
 // Finishes a PDF whose upload completed (`record` in the state filed). A
-// failure leaves the record filed for the next scan to try again.
+// failure leaves the record filed for the next scan to try again. The caller
+// holds `detail::lock_records` and has just read `record`.
+// A PDF outside the watched `folders` is never moved ("The watched folder is
+// unavailable"), and neither is one whose "Filed" is not a folder of its own
+// beside it (a link to elsewhere included).
 model::Result<Settled> settle_filed(const store::Store& store, WatchedFile record,
+                                    const std::vector<WatchedFolder>& folders,
                                     const WallClock& wall_clock = system_seconds);
 
 }  // namespace watched

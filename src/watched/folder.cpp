@@ -6,7 +6,7 @@
 
 namespace watched {
 
-model::Result<WatchedFolder> WatchedFolder::start(const std::filesystem::path& path) {
+model::Result<WatchedFolder> start_watching(const std::filesystem::path& path) {
   auto names = entry_names(path);
   if (!names) return std::move(names).error();
   std::set<std::string> existing;

@@ -7,10 +7,12 @@
 #include "model/uuid.h"
 #include "store/settings.h"
 #include "watched/attributes.h"
+#include "watched/containment.h"
 #include "watched/filed.h"
 #include "watched/filing.h"
 #include "watched/listing.h"
 #include "watched/pdf_name.h"
+#include "watched/records_lock.h"
 #include "model/json_writer.h"
 
 namespace watched {
@@ -18,28 +20,6 @@ namespace watched {
 namespace {
 
 constexpr std::uint64_t nanos_per_second = 1'000'000'000;
-
-// Equal exactly when `model::same_path` holds, so that a record is found
-// whatever separators its folder was written with.
-std::string component_key(const std::filesystem::path& path) {
-  std::string key;
-  bool leading = true;
-  for (const auto& component : path) {
-    const bool dot_says_something = std::exchange(leading, false);
-    if (component.empty() || (component == "." && !dot_says_something)) continue;
-    if (!key.empty() && key.back() != '/') key += '/';
-    key += component.native();
-  }
-  return key;
-}
-
-bool watched_parent(const WatchedFile& record, const std::vector<WatchedFolder>& folders) {
-  const std::filesystem::path parent = record.path.parent_path();
-  for (const WatchedFolder& folder : folders) {
-    if (model::same_path(parent, folder.path)) return true;
-  }
-  return false;
-}
 
 bool accepted(const WatchedFolder& folder, const std::string& name, std::uint64_t modified) {
   if (modified / nanos_per_second >= folder.since) return true;
@@ -50,20 +30,20 @@ bool accepted(const WatchedFolder& folder, const std::string& name, std::uint64_
 class Known {
  public:
   explicit Known(std::vector<WatchedFile> records) : records_(std::move(records)) {
-    for (std::size_t i = 0; i < records_.size(); ++i) index_[component_key(records_[i].path)] = i;
+    for (std::size_t i = 0; i < records_.size(); ++i) index_[model::path_key(records_[i].path)] = i;
   }
 
   std::vector<WatchedFile>& records() { return records_; }
-  bool holds(const WatchedFile& record) const { return index_.contains(component_key(record.path)); }
-  void forget(const WatchedFile& record) { index_.erase(component_key(record.path)); }
+  bool holds(const WatchedFile& record) const { return index_.contains(model::path_key(record.path)); }
+  void forget(const WatchedFile& record) { index_.erase(model::path_key(record.path)); }
 
   WatchedFile* find(const std::filesystem::path& path) {
-    const auto found = index_.find(component_key(path));
+    const auto found = index_.find(model::path_key(path));
     return found == index_.end() ? nullptr : &records_[found->second];
   }
 
   void add(WatchedFile record) {
-    index_[component_key(record.path)] = records_.size();
+    index_[model::path_key(record.path)] = records_.size();
     records_.push_back(std::move(record));
   }
 
@@ -82,18 +62,28 @@ class Pass {
   // Settles the records whose upload ended and drops those whose PDF is gone
   // or whose folder is no longer watched. Only a failed delete is returned.
   model::Status review(const std::vector<WatchedFolder>& folders) {
+    folders_ = &folders;
     for (WatchedFile& record : known_.records()) {
+      auto lock = detail::lock_records();
+      // Filing or dismissing may have moved the record on since the listing.
+      if (!still_as_known(record)) continue;
       switch (record.state) {
         case WatchedState::Filing:
           follow_upload(record);
           break;
         case WatchedState::Filed:
+          // Its folder is no longer watched: the PDF stays where it is.
+          if (!in_watched_folder(record, folders)) {
+            if (auto deleted = store_.delete_watched(record.account, record.id); !deleted) return deleted;
+            known_.forget(record);
+            break;
+          }
           settle(record);
           break;
         case WatchedState::ToFile:
         case WatchedState::Dismissed: {
           const bool missing = !attributes(record.path, Links::Follow);
-          if (!missing && watched_parent(record, folders)) break;
+          if (!missing && in_watched_folder(record, folders)) break;
           if (auto deleted = store_.delete_watched(record.account, record.id); !deleted) return deleted;
           known_.forget(record);
           if (record.state == WatchedState::ToFile) polled_.changed = true;
@@ -128,6 +118,12 @@ class Pass {
       }
       if (!stability_.observe(path.native(), current->size, current->modified, now)) continue;
 
+      auto lock = detail::lock_records();
+      // A PDF filed or dismissed meanwhile keeps what filing or dismissing wrote.
+      if (found && (!still_as_known(*found) || found->state == WatchedState::Filing ||
+                    found->state == WatchedState::Filed)) {
+        continue;
+      }
       WatchedFile record;
       if (found) {
         record = *found;
@@ -159,6 +155,16 @@ class Pass {
   }
 
  private:
+  // Whether the stored record is still the one this pass read; when it is
+  // not, `record` becomes the stored one (if any) and the caller leaves it
+  // alone. The caller holds the records lock.
+  bool still_as_known(WatchedFile& record) {
+    auto stored = store_.watched_file(record.account, record.id);
+    if (stored && *stored == record) return true;
+    if (stored) record = std::move(*stored);
+    return false;
+  }
+
   // Marking the record filed (or releasing it) may have failed when its
   // upload ended; the queue item still tells how it ended.
   void follow_upload(WatchedFile& record) {
@@ -180,7 +186,7 @@ class Pass {
 
   // A failure leaves the record filed for the next pass.
   void settle(const WatchedFile& record) {
-    const auto settled = settle_filed(store_, record, wall_clock_);
+    const auto settled = settle_filed(store_, record, *folders_, wall_clock_);
     // A PDF put back to waiting shows in the list again.
     if (settled && *settled == Settled::Reoffered) polled_.changed = true;
   }
@@ -191,6 +197,7 @@ class Pass {
   editing::Stability& stability_;
   const WallClock& wall_clock_;
   std::vector<std::string> seen_;
+  const std::vector<WatchedFolder>* folders_ = nullptr;
   Polled polled_;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "model/paths.h"
 #include "model/sha256.h"
 #include "model/uuid.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -145,6 +147,33 @@ TEST(PathsTest, ComparesComponentByComponent) {
   for (const auto& c : cases) {
     EXPECT_EQ(model::same_path(c.a, c.b), c.same) << c.a << " vs " << c.b;
     EXPECT_EQ(model::same_path(c.b, c.a), c.same) << c.b << " vs " << c.a;
+    EXPECT_EQ(model::path_key(c.a) == model::path_key(c.b), c.same) << c.a << " vs " << c.b;
+  }
+}
+
+TEST(PathsTest, LiesBelowComparesResolvedPaths) {
+  test_support::TempDir temp;
+  const auto root = temp.path() / "data";
+  std::filesystem::create_directories(root / "editing" / "a");
+  std::filesystem::create_directories(temp.path() / "outside");
+  std::filesystem::create_directory_symlink(root, temp.path() / "alias");
+  std::filesystem::create_directory_symlink(temp.path() / "outside", root / "editing" / "away");
+  struct Case {
+    std::filesystem::path path;
+    std::size_t depth;
+    bool below;
+  };
+  const Case cases[] = {
+      {root / "editing" / "a" / "copy.xlsx", 2, true},           // need not exist
+      {temp.path() / "alias" / "editing" / "a" / "x", 2, true},  // another spelling of the root
+      {root / "editing" / "a", 2, false},                        // too shallow
+      {root / "editing" / "a" / "b" / "x", 2, false},            // too deep
+      {root / "editing" / "a" / ".." / ".." / ".." / "outside" / "x", 2, false},
+      {root / "editing" / "away" / "x", 2, false},               // a link that leads elsewhere
+      {temp.path() / "outside" / "a" / "x", 2, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(model::lies_below(root / "editing", c.path, c.depth), c.below) << c.path;
   }
 }
 

@@ -7,13 +7,13 @@
 #include "model/json.h"
 #include "model/settings.h"
 #include "support/json_cases.h"
-#include "watched/folder.h"
+#include "model/watched_folder.h"
 
 using model::Account;
 using model::Destination;
 using model::Settings;
 using test_support::json_failure;
-using watched::WatchedFolder;
+using model::WatchedFolder;
 
 namespace {
 

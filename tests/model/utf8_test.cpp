@@ -30,7 +30,15 @@ TEST(Utf8Test, ReplacesEachIllFormedPartWithOneReplacementCharacter) {
   for (const Case& c : cases) {
     EXPECT_EQ(model::utf8_lossy(c.bytes), c.lossy) << testing::PrintToString(c.bytes);
     EXPECT_EQ(model::is_utf8(c.bytes), c.bytes == c.lossy) << testing::PrintToString(c.bytes);
+    // Decoding reads the same replacements, and encoding gives the text back.
+    EXPECT_EQ(model::utf8_encode(model::utf8_decode(c.bytes)), c.lossy) << testing::PrintToString(c.bytes);
   }
+}
+
+TEST(Utf8Test, DecodesScalarValuesOfEveryLength) {
+  EXPECT_EQ(model::utf8_decode("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\x84"), std::u32string(U"a\u00E9\u20AC\U0001F4C4"));
+  EXPECT_EQ(model::utf8_decode("\xF4\x8F\xBF\xBF"), std::u32string(U"\U0010FFFF"));
+  EXPECT_EQ(model::utf8_decode("x\xE2\x82"), std::u32string(U"x\uFFFD"));
 }
 
 }  // namespace

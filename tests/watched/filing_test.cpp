@@ -149,9 +149,9 @@ TEST_F(FilingTest, DismissingOnlyWhatWaits) {
   const auto again = watched::dismiss(store, account, file.id);
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error().text(), "This file is already filed");
-  const auto unknown = watched::dismiss(store, account, "no-such-record");
-  ASSERT_FALSE(unknown.ok());
-  EXPECT_EQ(unknown.error().text(), "This file is no longer waiting to be filed");
+  const auto before = records();
+  EXPECT_TRUE(watched::dismiss(store, account, "no-such-record").ok()) << "nothing left to dismiss is no failure";
+  EXPECT_EQ(records(), before);
 }
 
 TEST_F(FilingTest, FiledNamesCountPastEveryTakenName) {
@@ -211,6 +211,44 @@ TEST_F(FilingTest, AFiledPdfPutBackToWaitingByTheScanChangesTheList) {
   EXPECT_TRUE(polled.changed);
   EXPECT_TRUE(polled.files.empty());
   EXPECT_EQ(names(waiting()), std::vector<std::string>{"Return.pdf"});
+}
+
+// Stored paths pass the same rule as editing copies: a record whose PDF is not
+// directly in a watched folder is neither copied nor moved, and a "Filed"
+// that leads elsewhere is not followed.
+TEST_F(FilingTest, RecordsOutsideTheWatchedFoldersAreNeverCopiedOrMoved) {
+  const fs::path outside = temp.path() / "Private";
+  fs::create_directory(outside);
+  write(outside / "secret.pdf", 100, start_seconds + 10);
+  WatchedFile planted = offer("Return.pdf");
+  planted.path = outside / "secret.pdf";
+  planted.file_name = "secret.pdf";
+  ASSERT_TRUE(store.put_watched(account, planted.id, planted.path, planted).ok());
+
+  const auto filing = watched::file(store, account, planted.id, destination());
+  ASSERT_FALSE(filing.ok());
+  EXPECT_EQ(filing.error().text(), "The watched folder is unavailable");
+  const auto queue = store.list(account);
+  ASSERT_TRUE(queue.ok());
+  EXPECT_TRUE(queue->empty());
+
+  planted.state = WatchedState::Filed;
+  ASSERT_TRUE(store.put_watched(account, planted.id, planted.path, planted).ok());
+  const auto settled = watched::settle_filed(store, planted, {watched_folder()});
+  ASSERT_FALSE(settled.ok());
+  EXPECT_TRUE(fs::exists(outside / "secret.pdf"));
+  EXPECT_FALSE(fs::exists(outside / "Filed"));
+}
+
+TEST_F(FilingTest, AFiledFolderThatLeadsElsewhereIsNotFollowed) {
+  const fs::path elsewhere = temp.path() / "Elsewhere";
+  fs::create_directory(elsewhere);
+  fs::create_directory_symlink(elsewhere, folder / "Filed");
+  const auto [record, item] = filed("Return.pdf");
+  ASSERT_TRUE(watched::uploaded(store, account, item).ok());
+  EXPECT_TRUE(fs::exists(record.path)) << "the PDF stays where it was";
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_EQ(this->record(record.id).state, WatchedState::Filed);
 }
 
 }  // namespace

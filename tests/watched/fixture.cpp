@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "store/settings.h"
+
 namespace watched_test {
 
 namespace {
@@ -20,6 +22,11 @@ store::Store open_store(const std::filesystem::path& directory) {
 
 WatchedTest::WatchedTest() : store(open_store(temp.path() / "data")), folder(temp.path() / "Scans") {
   std::filesystem::create_directory(folder);
+  // Filing and moving into "Filed" act only inside the folders the account watches.
+  auto watched = store::update_settings(store, account, [this](model::Settings& settings) {
+    settings.watched_folders = {watched_folder()};
+  });
+  if (!watched) throw std::runtime_error("cannot store the settings: " + watched.error().debug());
 }
 
 void WatchedTest::write(const std::filesystem::path& path, std::size_t bytes, std::uint64_t modified_seconds) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "store/raw_database.h"
 #include "model/settings.h"
 #include "watched/filing.h"
 
@@ -114,7 +115,7 @@ TEST_F(FolderWatchTest, StartNotesThePdfNamesPresentAndTheTime) {
   write(folder / ".hidden.pdf", 1, start_seconds);
   fs::create_directory(folder / "x.pdf");
   const std::uint64_t before = watched::system_seconds();
-  const auto started = WatchedFolder::start(folder);
+  const auto started = watched::start_watching(folder);
   ASSERT_TRUE(started.ok());
   EXPECT_EQ(started->path, folder);
   EXPECT_GE(started->since, before);
@@ -122,8 +123,8 @@ TEST_F(FolderWatchTest, StartNotesThePdfNamesPresentAndTheTime) {
   EXPECT_EQ(started->existing, (std::set<std::string>{"B.PDF", "a.pdf", "x.pdf"}));
 
   fs::create_directory(temp.path() / "empty");
-  EXPECT_EQ(WatchedFolder::start(temp.path() / "empty")->existing, std::set<std::string>{});
-  const auto missing = WatchedFolder::start(temp.path() / "missing");
+  EXPECT_EQ(watched::start_watching(temp.path() / "empty")->existing, std::set<std::string>{});
+  const auto missing = watched::start_watching(temp.path() / "missing");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().kind(), model::Error::Kind::Io);
 }
@@ -249,6 +250,7 @@ TEST_F(FolderWatchTest, SettingsThatCannotBeReadSkipTheScan) {
 
 TEST_F(FolderWatchTest, NoStoredSettingsMeansNoWatchedFolders) {
   offer("a.pdf");
+  store_test::RawDatabase(store.directory()).exec("DELETE FROM settings WHERE key = 'settings:" + account + "'");
   auto scanned = watch.scan(store, account, clock + 2s);
   ASSERT_TRUE(scanned.ok());
   EXPECT_TRUE(scanned->changed);
