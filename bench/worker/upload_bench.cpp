@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 30; ++round) {
       progress.parts.push_back({static_cast<std::uint64_t>(round + 1), "\"9b2cf535f27731c974343645a3985328\""});
       auto at = Clock::now();
-      if (!store->save(progress)) return;
+      if (!store->save_progress(progress)) return;
       saves.push_back(seconds(Clock::now() - at) * 1000);
       at = Clock::now();
       if (!store->cancellation_requested(signed_in.id(), item->id)) return;

@@ -76,7 +76,7 @@ model::Status put_parts(const Context& context, const store::Store& store, model
     item.parts.push_back({number, std::move(*tag)});
     std::stable_sort(item.parts.begin(), item.parts.end(),
                      [](const model::UploadPart& a, const model::UploadPart& b) { return a.PartNumber < b.PartNumber; });
-    if (auto saved = store.save(item); !saved) return saved;
+    if (auto saved = store.save_progress(item); !saved) return saved;
     context.changed();
   }
   return {};

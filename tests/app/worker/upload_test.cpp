@@ -115,6 +115,30 @@ TEST_F(Upload, ResumesWithTheMissingPartsOnly) {
   EXPECT_EQ(stored(item).state, QueueState::Completed);
 }
 
+TEST_F(Upload, APartSaveLostToAPowerCutSendsOnlyThatPartAgain) {
+  model::QueueItem item = queue(2 * part + 7);
+  start_answers({.parts = {1, 2, 3}});
+  fake_.on("POST", "/api/v1/uploads/" + session_uuid + "/complete", Reply{.status = 503});
+  ASSERT_FALSE(process(item));
+  model::QueueItem after_cut = stored(item);
+  ASSERT_EQ(after_cut.parts.size(), 3u);
+  // The last save, not yet on the disk when the power went.
+  after_cut.parts.pop_back();
+  save(after_cut);
+
+  const std::size_t puts_before = put_paths().size();
+  complete_answers(session_uuid);
+  ASSERT_TRUE(process(after_cut));
+
+  const auto puts = put_paths();
+  EXPECT_EQ(std::vector<std::string>(puts.begin() + static_cast<std::ptrdiff_t>(puts_before), puts.end()),
+            (std::vector<std::string>{"/parts/3"}));
+  const auto parts = nlohmann::json::parse(received("POST", "/api/v1/uploads/").back().body)["parts"];
+  ASSERT_EQ(parts.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(parts[i]["PartNumber"], i + 1);
+  EXPECT_EQ(stored(item).state, QueueState::Completed);
+}
+
 TEST_F(Upload, ForgetsPartsOfAnotherUpload) {
   model::QueueItem item = queue(part + 10);
   item.state = QueueState::Uploading;
