@@ -255,15 +255,20 @@ TEST_F(Upload, APartWithoutAUsableTagIsNotStored) {
 }
 
 TEST_F(Upload, StorageStatusesAreApiErrorsAsTheyCame) {
-  for (int status : {503, 410, 403, 401}) {
-    SCOPED_TRACE(status);
-    model::QueueItem item = queue(part + 1);
-    start_answers({.parts = {1, 2}});
-    fake_.on("PUT", "/parts/1", Reply{.status = status, .body = R"({"code":"two_factor_setup_required"})"});
-    auto result = process(item);
-    ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().is(model::Error::Kind::Api));
-    EXPECT_EQ(result.error().status(), status);
+  // An answer whose body is cut short keeps its status: a 410 must not
+  // become a network failure that is retried.
+  for (bool cut_short : {false, true}) {
+    for (int status : {503, 410, 403, 401}) {
+      SCOPED_TRACE(testing::Message() << status << (cut_short ? " cut short" : ""));
+      model::QueueItem item = queue(part + 1);
+      start_answers({.parts = {1, 2}});
+      fake_.on("PUT", "/parts/1",
+               Reply{.status = status, .body = R"({"code":"two_factor_setup_required"})", .drop = cut_short});
+      auto result = process(item);
+      ASSERT_FALSE(result);
+      EXPECT_TRUE(result.error().is(model::Error::Kind::Api)) << result.error().debug();
+      EXPECT_EQ(result.error().status(), status);
+    }
   }
 }
 
