@@ -66,6 +66,8 @@ class Server {
       nlohmann::json data = {{"uuid", session_uuid}, {"status", "completed"}, {"file", {{"web_url", "https://x/f"}}}};
       response.set_content(nlohmann::json{{"data", data}}.dump(), "application/json");
     });
+    // As object storage does, and unlike the library's default of 5.
+    http_.set_keep_alive_max_count(10'000);
     port_ = http_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { http_.listen_after_bind(); });
     while (!http_.is_running()) std::this_thread::yield();

@@ -139,6 +139,23 @@ TEST_F(Upload, APartSaveLostToAPowerCutSendsOnlyThatPartAgain) {
   EXPECT_EQ(stored(item).state, QueueState::Completed);
 }
 
+TEST_F(Upload, PartsOfOneUploadShareOneConnection) {
+  model::QueueItem item = queue(3 * part + 1);
+  start_answers({.parts = {1, 2, 3, 4}});
+  complete_answers(session_uuid);
+
+  ASSERT_TRUE(process(item));
+
+  auto puts = received("PUT", "/parts/");
+  ASSERT_EQ(puts.size(), 4u);
+  for (const auto& put : puts) {
+    SCOPED_TRACE(put.path);
+    EXPECT_EQ(put.client_port, puts.front().client_port);
+    EXPECT_EQ(put.header("x-amz-checksum-sha256"), item.part_checksums[std::stoul(put.path.substr(7)) - 1]);
+    EXPECT_EQ(fake_.object(put.path), put.body);
+  }
+}
+
 TEST_F(Upload, ForgetsPartsOfAnotherUpload) {
   model::QueueItem item = queue(part + 10);
   item.state = QueueState::Uploading;
