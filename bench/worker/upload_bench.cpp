@@ -66,6 +66,8 @@ class Server {
       nlohmann::json data = {{"uuid", session_uuid}, {"status", "completed"}, {"file", {{"web_url", "https://x/f"}}}};
       response.set_content(nlohmann::json{{"data", data}}.dump(), "application/json");
     });
+    // As object storage does, and unlike the library's default of 5.
+    http_.set_keep_alive_max_count(10'000);
     port_ = http_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { http_.listen_after_bind(); });
     while (!http_.is_running()) std::this_thread::yield();
@@ -223,7 +225,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 30; ++round) {
       progress.parts.push_back({static_cast<std::uint64_t>(round + 1), "\"9b2cf535f27731c974343645a3985328\""});
       auto at = Clock::now();
-      if (!store->save(progress)) return;
+      if (!store->save_progress(progress)) return;
       saves.push_back(seconds(Clock::now() - at) * 1000);
       at = Clock::now();
       if (!store->cancellation_requested(signed_in.id(), item->id)) return;

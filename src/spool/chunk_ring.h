@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,11 @@ class ChunkRing {
   // Gives `stage` every chunk in order until the ring is closed.
   void run(std::size_t stage, const std::function<void(std::span<const std::uint8_t>)>& use);
 
+  // How long the filler waited for a free buffer, and each stage for a
+  // chunk: where a copy's time goes. Read once the stages have returned.
+  std::chrono::nanoseconds filler_wait() const { return filler_wait_; }
+  std::chrono::nanoseconds stage_wait(std::size_t stage) const { return stage_waits_[stage]; }
+
  private:
   static constexpr std::size_t slots = 8;
 
@@ -44,6 +50,8 @@ class ChunkRing {
   std::uint64_t submitted_ = 0;
   std::vector<std::uint64_t> taken_;
   bool closed_ = false;
+  std::chrono::nanoseconds filler_wait_{};
+  std::vector<std::chrono::nanoseconds> stage_waits_;
 };
 
 }  // namespace spool::detail

@@ -22,6 +22,8 @@ namespace {
 
 static_assert(model::part_size % chunk_size == 0, "whole chunks fill a part exactly");
 
+enum Stage : std::size_t { whole_stage, part_stage, write_stage, stage_count };
+
 // Hashing twice (the whole file and its parts) and writing the copy each get
 // a thread, so that a large file takes about as long as the slowest of them
 // instead of their sum.
@@ -31,9 +33,11 @@ class CopyStages {
     std::unique_ptr<CopyStages> stages(new CopyStages(target));
     try {
       CopyStages* raw = stages.get();
-      stages->threads_.emplace_back([raw] { raw->ring_.run(0, [raw](auto chunk) { raw->hash_whole(chunk); }); });
-      stages->threads_.emplace_back([raw] { raw->ring_.run(1, [raw](auto chunk) { raw->hash_part(chunk); }); });
-      stages->threads_.emplace_back([raw] { raw->ring_.run(2, [raw](auto chunk) { raw->write(chunk); }); });
+      stages->threads_.emplace_back(
+          [raw] { raw->ring_.run(whole_stage, [raw](auto chunk) { raw->hash_whole(chunk); }); });
+      stages->threads_.emplace_back(
+          [raw] { raw->ring_.run(part_stage, [raw](auto chunk) { raw->hash_part(chunk); }); });
+      stages->threads_.emplace_back([raw] { raw->ring_.run(write_stage, [raw](auto chunk) { raw->write(chunk); }); });
     } catch (const std::system_error& e) {
       return model::Error::io(std::string("cannot start a copy thread: ") + e.what());
     }
@@ -62,7 +66,7 @@ class CopyStages {
   }
 
  private:
-  explicit CopyStages(int target) : target_(target), ring_(3) {}
+  explicit CopyStages(int target) : target_(target), ring_(stage_count) {}
 
   void hash_whole(std::span<const std::uint8_t> chunk) { whole_.update(chunk.data(), chunk.size()); }
 
@@ -119,7 +123,7 @@ model::Result<Fd> create_target(const std::filesystem::path& path) {
 }
 
 model::Result<Copied> copy_and_hash(const Fd& source, const std::filesystem::path& source_path, const Fd& target,
-                                    const std::filesystem::path& target_path) {
+                                    const std::filesystem::path& target_path, StageWaits* waits) {
   auto started = CopyStages::start(target.get());
   if (!started) return std::move(started).error();
   CopyStages& stages = **started;
@@ -140,6 +144,10 @@ model::Result<Copied> copy_and_hash(const Fd& source, const std::filesystem::pat
     total += static_cast<std::uint64_t>(got);
   }
   stages.stop();
+  if (waits != nullptr) {
+    *waits = {stages.ring().filler_wait(), stages.ring().stage_wait(whole_stage), stages.ring().stage_wait(part_stage),
+              stages.ring().stage_wait(write_stage)};
+  }
   if (const int error = stages.write_error(); error != 0) return io_error("write", target_path, error);
   if (::fdatasync(target.get()) != 0) return io_error("sync", target_path, errno);
 

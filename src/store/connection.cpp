@@ -34,7 +34,7 @@ std::optional<std::string_view> Statement::text(int column) const {
 
 std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(statement_, column); }
 
-model::Result<Connection> Connection::open(const std::filesystem::path& directory) {
+model::Result<Connection> Connection::open(const std::filesystem::path& directory, Sync sync) {
   const std::string file = (directory / "queue.sqlite").string();
   sqlite3* db = nullptr;
   // Each connection stays on the thread that opened it, so SQLite's own
@@ -48,6 +48,8 @@ model::Result<Connection> Connection::open(const std::filesystem::path& director
   }
   Connection connection(db);
   if (sqlite3_busy_timeout(db, 5000) != SQLITE_OK) return failure(db);
+  const char* level = sync == Sync::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
+  if (auto set = connection.execute(level); !set) return std::move(set).error();
   return connection;
 }
 

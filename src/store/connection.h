@@ -34,12 +34,18 @@ class Statement {
   sqlite3_stmt* statement_;
 };
 
+// How a connection's commits reach the disk. In the store's write-ahead log
+// a `Deferred` commit is not synced: a power cut can lose it (never the
+// database's consistency), and the next synced commit or checkpoint makes
+// it durable too.
+enum class Sync { Full, Deferred };
+
 // One connection to "queue.sqlite", used by one thread and closed when it goes.
 class Connection {
  public:
   // Opens (or creates) the database in `directory` and sets the 5 second
   // busy timeout; the journal mode is whatever the file records.
-  static model::Result<Connection> open(const std::filesystem::path& directory);
+  static model::Result<Connection> open(const std::filesystem::path& directory, Sync sync = Sync::Full);
 
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&&) = delete;

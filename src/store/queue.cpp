@@ -60,16 +60,24 @@ model::Result<std::vector<QueueItem>> Store::unfinished(const std::string& accou
   return rows::read_all<QueueItem>(directory_, query, {account});
 }
 
-model::Status Store::save(const QueueItem& item) const {
+namespace {
+
+model::Status update(const std::filesystem::path& directory, const QueueItem& item, Sync sync) {
   auto payload = model::to_json(item);
   if (!payload) return std::move(payload).error();
   // The cancel request has a column of its own, which this leaves alone.
-  auto changed =
-      rows::write(directory_, "UPDATE queue SET payload=?1 WHERE id=?2 AND account=?3", {*payload, item.id, item.account});
+  auto changed = rows::write(directory, "UPDATE queue SET payload=?1 WHERE id=?2 AND account=?3",
+                             {*payload, item.id, item.account}, sync);
   if (!changed) return std::move(changed).error();
   if (*changed != 1) return model::Error::invalid("This queue item is unavailable");
   return {};
 }
+
+}  // namespace
+
+model::Status Store::save(const QueueItem& item) const { return update(directory_, item, Sync::Full); }
+
+model::Status Store::save_progress(const QueueItem& item) const { return update(directory_, item, Sync::Deferred); }
 
 model::Status Store::request_cancel(const std::string& account, const std::string& id) const {
   auto changed =

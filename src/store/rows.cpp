@@ -31,8 +31,8 @@ model::Result<int> write(Connection& db, std::string_view sql, std::initializer_
 }
 
 model::Result<Query> query(const std::filesystem::path& directory, std::string_view sql,
-                           std::initializer_list<std::string_view> parameters) {
-  auto db = Connection::open(directory);
+                           std::initializer_list<std::string_view> parameters, Sync sync) {
+  auto db = Connection::open(directory, sync);
   if (!db) return std::move(db).error();
   auto statement = db->query(sql, parameters);
   if (!statement) return std::move(statement).error();
@@ -40,8 +40,8 @@ model::Result<Query> query(const std::filesystem::path& directory, std::string_v
 }
 
 model::Result<int> write(const std::filesystem::path& directory, std::string_view sql,
-                         std::initializer_list<std::string_view> parameters) {
-  auto run = query(directory, sql, parameters);
+                         std::initializer_list<std::string_view> parameters, Sync sync) {
+  auto run = query(directory, sql, parameters, sync);
   if (!run) return std::move(run).error();
   auto stepped = run->statement.step();
   if (!stepped) return std::move(stepped).error();

@@ -24,11 +24,11 @@ struct Query {
   Statement statement;
 };
 model::Result<Query> query(const std::filesystem::path& directory, std::string_view sql,
-                           std::initializer_list<std::string_view> parameters);
+                           std::initializer_list<std::string_view> parameters, Sync sync = Sync::Full);
 
 // Runs one writing statement; the number of rows it changed.
 model::Result<int> write(const std::filesystem::path& directory, std::string_view sql,
-                         std::initializer_list<std::string_view> parameters);
+                         std::initializer_list<std::string_view> parameters, Sync sync = Sync::Full);
 
 // The text of the first column of the first row; none when there is no row.
 model::Result<std::optional<std::string>> first(const std::filesystem::path& directory, std::string_view sql,

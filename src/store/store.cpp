@@ -60,7 +60,7 @@ model::Result<Store> Store::open(const fs::path& directory) {
   const std::string unfinished_index =
       "CREATE INDEX IF NOT EXISTS queue_unfinished ON queue(account, created_at) WHERE " + unfinished_condition;
   if (auto created = db->execute(unfinished_index.c_str()); !created) return std::move(created).error();
-  return Store(directory);
+  return Store(directory, std::make_shared<const Connection>(std::move(db).value()));
 }
 
 }  // namespace store

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,12 +12,12 @@
 #include "model/result.h"
 #include "watched/file.h"
 
-struct sqlite3;
-
 namespace store {
 
+class Connection;
+
 // The program's only persistent state: "queue.sqlite" in the per-user data
-// folder. Holds only its folder; every operation opens its own connection.
+// folder. Every operation opens its own connection.
 class Store {
  public:
   // Creates the folder (owner-only) with its "spool" folder and the schema.
@@ -34,6 +35,10 @@ class Store {
   // takes up again; as cheap with thousands of finished items as with none.
   model::Result<std::vector<model::QueueItem>> unfinished(const std::string& account) const;
   model::Status save(const model::QueueItem& item) const;
+  // `save` for an upload's progress after each stored part, without waiting
+  // for the disk: a power cut can lose the last part's tag, and that part is
+  // sent again; nothing else is lost and the row stays whole.
+  model::Status save_progress(const model::QueueItem& item) const;
   model::Status request_cancel(const std::string& account, const std::string& id) const;
   model::Result<bool> cancellation_requested(const std::string& account, const std::string& id) const;
 
@@ -71,9 +76,15 @@ class Store {
   model::Result<T> setting_or_add(const std::string& key, const T& value) const;
 
  private:
-  explicit Store(std::filesystem::path directory) : directory_(std::move(directory)) {}
+  Store(std::filesystem::path directory, std::shared_ptr<const Connection> held)
+      : directory_(std::move(directory)), held_(std::move(held)) {}
 
   std::filesystem::path directory_;
+  // Open, unused, for as long as any copy of this store lives. The last
+  // connection to the database to close checkpoints the log, syncs and
+  // deletes it; without this one every operation's own connection would be
+  // that last one and pay for it.
+  std::shared_ptr<const Connection> held_;
 };
 
 }  // namespace store

@@ -16,6 +16,8 @@
 namespace test_support {
 namespace {
 
+constexpr std::size_t keep_alive_requests = 10'000;
+
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -63,6 +65,7 @@ LoggedRequest logged(const httplib::Request& request) {
     if (!pseudo_header(name)) entry.headers.emplace_back(lower(name), value);
   }
   entry.body = request.body;
+  entry.client_port = request.remote_port;
   return entry;
 }
 
@@ -122,6 +125,9 @@ FakeWorkspace::FakeWorkspace() {
   server_->http.Patch(".*", handle);
   server_->http.Delete(".*", handle);
 
+  // The library's default closes a connection after 5 requests, which no
+  // object store does.
+  server_->http.set_keep_alive_max_count(keep_alive_requests);
   port_ = server_->http.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake workspace: no port on 127.0.0.1");
   server_->thread = std::thread([this] { server_->http.listen_after_bind(); });

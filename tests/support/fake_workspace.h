@@ -16,7 +16,8 @@
 //   ... code under test, with accounts whose origin is fake.origin() ...
 //   fake.requests()  // everything received, in order
 //
-// A request without a route gets 404. PUTs to the storage host without a
+// Like object storage, it keeps a connection open for many requests. A
+// request without a route gets 404. PUTs to the storage host without a
 // route of their own are checked like the real store checks them
 // (`store_object`): "Content-Length" present and equal to the body's size,
 // "Content-Type" present, "x-amz-checksum-sha256" the base64 SHA-256 of the
@@ -46,6 +47,8 @@ struct LoggedRequest {
   std::optional<std::string> query;
   std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
   std::string body;
+  // The sender's port: the same for requests over one connection.
+  int client_port = -1;
 
   // The first header of that (lower-case) name.
   std::optional<std::string> header(std::string_view name) const;

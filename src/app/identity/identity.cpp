@@ -32,13 +32,7 @@ model::Result<Exchange> request_exchange(const std::string& origin, const nlohma
   }
   auto answer = http->send(network::Method::Post, {"Accept: application/json", "Content-Type: application/json"},
                            encoded);
-  if (!answer) {
-    // An unsuccessful status is all that counts here, so a body lost after
-    // it changes nothing.
-    auto status = http->head_status();
-    if (status && (*status < 200 || *status > 299)) return model::Error::api(*status);
-    return std::move(answer).error();
-  }
+  if (!answer) return std::move(answer).error();
   if (answer->status < 200 || answer->status > 299) return model::Error::api(answer->status);
 
   // The reader's messages may quote the answer, token included: they stay out.

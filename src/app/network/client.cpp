@@ -229,24 +229,22 @@ model::Result<Response> Client::perform() {
   state_->head_complete = false;
   state_->error[0] = '\0';
   CURLcode code = curl_easy_perform(state_->curl);
+  long status = 0;
+  curl_easy_getinfo(state_->curl, CURLINFO_RESPONSE_CODE, &status);
+  const bool valid = status >= 100 && status <= 999;
   if (code != CURLE_OK) {
+    if (state_->head_complete && valid && status >= 300) {
+      state_->response.status = static_cast<std::uint16_t>(status);
+      state_->response.body.clear();
+      return std::move(state_->response);
+    }
     std::string cause = curl_easy_strerror(code);
     if (state_->error[0] != '\0') cause += ": " + std::string(state_->error);
     return model::Error::network(std::move(cause));
   }
-  long status = 0;
-  curl_easy_getinfo(state_->curl, CURLINFO_RESPONSE_CODE, &status);
-  if (status < 100 || status > 999) return model::Error::network("the answer has no valid status");
+  if (!valid) return model::Error::network("the answer has no valid status");
   state_->response.status = static_cast<std::uint16_t>(status);
   return std::move(state_->response);
-}
-
-std::optional<std::uint16_t> Client::head_status() const {
-  if (!state_->head_complete) return std::nullopt;
-  long status = 0;
-  curl_easy_getinfo(state_->curl, CURLINFO_RESPONSE_CODE, &status);
-  if (status < 100 || status > 999) return std::nullopt;
-  return static_cast<std::uint16_t>(status);
 }
 
 }  // namespace network

@@ -57,13 +57,12 @@ class Client {
   // Fails for a line that holds a control character.
   model::Status set_headers(const std::vector<std::string>& headers);
   // Runs the transfer; the answer's body is collected unless the caller set
-  // a write callback of its own.
+  // a write callback of its own. An unsuccessful answer (300 and above)
+  // whose head arrived in full is that answer even when the transfer failed
+  // after it (a body cut short, say), its body then empty: its status is
+  // what counts. A success cut short is `Error::Network`, as nothing else
+  // is read of it.
   model::Result<Response> perform();
-
-  // The status of the last transfer's answer when its head arrived in full,
-  // even if the transfer failed after it (a body cut short, say); none when
-  // no complete head arrived.
-  std::optional<std::uint16_t> head_status() const;
 
  private:
   struct State;

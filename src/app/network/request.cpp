@@ -28,13 +28,7 @@ model::Result<std::string> call(const model::Account& account, Method method, st
     headers.emplace_back("Content-Type: application/json");
   }
   auto answer = http->send(method, headers, encoded);
-  if (!answer) {
-    // An unsuccessful status still counts when only its body was lost; that
-    // body counts as empty.
-    auto status = http->head_status();
-    if (status && (*status < 200 || *status > 299)) return model::Error::from_api_response(*status, "");
-    return std::move(answer).error();
-  }
+  if (!answer) return std::move(answer).error();
   if (answer->status < 200 || answer->status > 299) return model::Error::from_api_response(answer->status, answer->body);
   return std::move(answer->body);
 }

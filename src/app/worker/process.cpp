@@ -55,6 +55,7 @@ model::Status check_tag(const std::string& tag) {
 model::Status put_parts(const Context& context, const store::Store& store, model::QueueItem& item,
                         const Transport& transport) {
   const std::vector<std::string> checksums = item.part_checksums;
+  PartUploads uploads;
   for (std::size_t i = 0; i < checksums.size(); ++i) {
     auto requested = store.cancellation_requested(item.account, item.id);
     if (!requested) return std::move(requested).error();
@@ -69,14 +70,14 @@ model::Status put_parts(const Context& context, const store::Store& store, model
 
     const std::uint64_t offset = i * model::part_size;
     const std::uint64_t length = std::min(item.file_size - std::min(item.file_size, offset), model::part_size);
-    auto tag = put(*address, checksums[i], offset, length, item);
+    auto tag = uploads.put(*address, checksums[i], offset, length, item);
     if (!tag) return std::move(tag).error();
     if (auto usable = check_tag(*tag); !usable) return usable;
 
     item.parts.push_back({number, std::move(*tag)});
     std::stable_sort(item.parts.begin(), item.parts.end(),
                      [](const model::UploadPart& a, const model::UploadPart& b) { return a.PartNumber < b.PartNumber; });
-    if (auto saved = store.save(item); !saved) return saved;
+    if (auto saved = store.save_progress(item); !saved) return saved;
     context.changed();
   }
   return {};

@@ -65,12 +65,26 @@ bool visible(std::string_view text) {
 
 model::Result<std::string> put(std::string_view address, std::string_view checksum, std::uint64_t offset,
                                std::uint64_t length, const model::QueueItem& item) {
+  return PartUploads().put(address, checksum, offset, length, item);
+}
+
+PartUploads::PartUploads() = default;
+PartUploads::PartUploads(PartUploads&&) noexcept = default;
+PartUploads::~PartUploads() = default;
+
+model::Result<std::string> PartUploads::put(std::string_view address, std::string_view checksum,
+                                            std::uint64_t offset, std::uint64_t length,
+                                            const model::QueueItem& item) {
   int fd = ::open(item.spool.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return model::Error::io("open " + item.spool.string() + ": " + std::strerror(errno));
   OpenFile file(fd);
 
-  auto http = network::client();
-  if (!http) return std::move(http).error();
+  if (!http_) {
+    auto made = network::client();
+    if (!made) return std::move(made).error();
+    http_ = std::make_unique<network::Client>(std::move(made).value());
+  }
+  network::Client* http = http_.get();
   auto checked = network::storage_url(address);
   if (!checked) return std::move(checked).error();
   if (auto targeted = http->target(*checked); !targeted) return std::move(targeted).error();

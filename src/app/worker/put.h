@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "app/network/client.h"
 #include "model/queue_item.h"
 #include "model/result.h"
 
@@ -26,5 +28,24 @@ inline constexpr std::size_t put_piece = 65'536;
 // with the storage's status for any answer outside 2xx.
 model::Result<std::string> put(std::string_view address, std::string_view checksum, std::uint64_t offset,
                                std::uint64_t length, const model::QueueItem& item);
+
+// The PUTs of one upload's parts, as `put` sends them, over one client: a
+// part to the storage host of the part before reuses its connection and TLS
+// session while the host keeps them open, instead of a new handshake per
+// part. Every PUT still sets its own address, headers, stall limit and
+// certificate checks.
+class PartUploads {
+ public:
+  PartUploads();
+  PartUploads(PartUploads&&) noexcept;
+  ~PartUploads();
+
+  model::Result<std::string> put(std::string_view address, std::string_view checksum, std::uint64_t offset,
+                                 std::uint64_t length, const model::QueueItem& item);
+
+ private:
+  // Made by the first PUT; a client that cannot be made fails that PUT.
+  std::unique_ptr<network::Client> http_;
+};
 
 }  // namespace worker

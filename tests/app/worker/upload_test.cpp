@@ -115,6 +115,47 @@ TEST_F(Upload, ResumesWithTheMissingPartsOnly) {
   EXPECT_EQ(stored(item).state, QueueState::Completed);
 }
 
+TEST_F(Upload, APartSaveLostToAPowerCutSendsOnlyThatPartAgain) {
+  model::QueueItem item = queue(2 * part + 7);
+  start_answers({.parts = {1, 2, 3}});
+  fake_.on("POST", "/api/v1/uploads/" + session_uuid + "/complete", Reply{.status = 503});
+  ASSERT_FALSE(process(item));
+  model::QueueItem after_cut = stored(item);
+  ASSERT_EQ(after_cut.parts.size(), 3u);
+  // The last save, not yet on the disk when the power went.
+  after_cut.parts.pop_back();
+  save(after_cut);
+
+  const std::size_t puts_before = put_paths().size();
+  complete_answers(session_uuid);
+  ASSERT_TRUE(process(after_cut));
+
+  const auto puts = put_paths();
+  EXPECT_EQ(std::vector<std::string>(puts.begin() + static_cast<std::ptrdiff_t>(puts_before), puts.end()),
+            (std::vector<std::string>{"/parts/3"}));
+  const auto parts = nlohmann::json::parse(received("POST", "/api/v1/uploads/").back().body)["parts"];
+  ASSERT_EQ(parts.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(parts[i]["PartNumber"], i + 1);
+  EXPECT_EQ(stored(item).state, QueueState::Completed);
+}
+
+TEST_F(Upload, PartsOfOneUploadShareOneConnection) {
+  model::QueueItem item = queue(3 * part + 1);
+  start_answers({.parts = {1, 2, 3, 4}});
+  complete_answers(session_uuid);
+
+  ASSERT_TRUE(process(item));
+
+  auto puts = received("PUT", "/parts/");
+  ASSERT_EQ(puts.size(), 4u);
+  for (const auto& put : puts) {
+    SCOPED_TRACE(put.path);
+    EXPECT_EQ(put.client_port, puts.front().client_port);
+    EXPECT_EQ(put.header("x-amz-checksum-sha256"), item.part_checksums[std::stoul(put.path.substr(7)) - 1]);
+    EXPECT_EQ(fake_.object(put.path), put.body);
+  }
+}
+
 TEST_F(Upload, ForgetsPartsOfAnotherUpload) {
   model::QueueItem item = queue(part + 10);
   item.state = QueueState::Uploading;
@@ -231,15 +272,20 @@ TEST_F(Upload, APartWithoutAUsableTagIsNotStored) {
 }
 
 TEST_F(Upload, StorageStatusesAreApiErrorsAsTheyCame) {
-  for (int status : {503, 410, 403, 401}) {
-    SCOPED_TRACE(status);
-    model::QueueItem item = queue(part + 1);
-    start_answers({.parts = {1, 2}});
-    fake_.on("PUT", "/parts/1", Reply{.status = status, .body = R"({"code":"two_factor_setup_required"})"});
-    auto result = process(item);
-    ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().is(model::Error::Kind::Api));
-    EXPECT_EQ(result.error().status(), status);
+  // An answer whose body is cut short keeps its status: a 410 must not
+  // become a network failure that is retried.
+  for (bool cut_short : {false, true}) {
+    for (int status : {503, 410, 403, 401}) {
+      SCOPED_TRACE(testing::Message() << status << (cut_short ? " cut short" : ""));
+      model::QueueItem item = queue(part + 1);
+      start_answers({.parts = {1, 2}});
+      fake_.on("PUT", "/parts/1",
+               Reply{.status = status, .body = R"({"code":"two_factor_setup_required"})", .drop = cut_short});
+      auto result = process(item);
+      ASSERT_FALSE(result);
+      EXPECT_TRUE(result.error().is(model::Error::Kind::Api)) << result.error().debug();
+      EXPECT_EQ(result.error().status(), status);
+    }
   }
 }
 
