@@ -8,6 +8,7 @@
 #include "app/app/updater.h"
 #include "app/commands/handler.h"
 #include "platform/autostart/autostart.h"
+#include "platform/documents/documents.h"
 #include "platform/file_chooser/file_chooser.h"
 #include "platform/opener/opener.h"
 
@@ -31,6 +32,8 @@ model::Result<std::vector<commands::PickedFile>> LinuxDesktop::choose_files(cons
   if (!chosen) return std::move(chosen).error();
   return std::vector<commands::PickedFile>(chosen->begin(), chosen->end());
 }
+
+std::optional<std::filesystem::path> LinuxDesktop::documents_folder() { return platform::documents::folder(); }
 
 model::Status LinuxDesktop::set_autostart(bool enabled) {
   const auto entry = platform::autostart::entry_path();

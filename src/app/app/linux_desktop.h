@@ -24,6 +24,7 @@ class LinuxDesktop final : public commands::Desktop {
   void emit(std::string_view event, const nlohmann::json& payload) override;
   model::Status open_address(const std::string& address) override;
   model::Result<std::vector<commands::PickedFile>> choose_files(const commands::FilePick& pick) override;
+  std::optional<std::filesystem::path> documents_folder() override;
   model::Status set_autostart(bool enabled) override;
   model::Status restart() override;
 

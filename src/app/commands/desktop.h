@@ -48,6 +48,9 @@ class Desktop {
   // empty list.
   virtual model::Result<std::vector<PickedFile>> choose_files(const FilePick& pick) = 0;
 
+  // The user's Documents folder, when there is one.
+  virtual std::optional<std::filesystem::path> documents_folder() = 0;
+
   // Turns starting the program at login on or off.
   virtual model::Status set_autostart(bool enabled) = 0;
 

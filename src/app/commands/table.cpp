@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "app/commands/account.h"
+#include "app/commands/adding_files.h"
 #include "app/commands/application.h"
 #include "app/commands/queue.h"
+#include "app/commands/snapshot.h"
 
 namespace commands {
 namespace {
@@ -14,15 +17,15 @@ Reply unbuilt(Host&, Arguments&) { return Reply::failure("This part of Corvanta 
 Staged unbuilt_staged(Host& host, Arguments& args) { return unbuilt(host, args); }
 
 constexpr Command rows[] = {
-    {"snapshot", Runs::Inline, unbuilt},
-    {"sign_in", Runs::Inline, unbuilt},
-    {"sign_out", Runs::Task, unbuilt},
-    {"set_autostart", Runs::Inline, unbuilt},
-    {"open_web", Runs::Inline, unbuilt},
+    {"snapshot", Runs::Inline, snapshot},
+    {"sign_in", Runs::Inline, sign_in},
+    {"sign_out", Runs::Task, sign_out},
+    {"set_autostart", Runs::Inline, set_autostart},
+    {"open_web", Runs::Inline, open_web},
     {"check_update", Runs::Task, check_update},
-    {"install_update", Runs::Inline, unbuilt},
-    {"choose_files", Runs::TaskAndPool, nullptr, unbuilt_staged},
-    {"accept_drop", Runs::TaskAndPool, nullptr, unbuilt_staged},
+    {"install_update", Runs::Inline, install_update},
+    {"choose_files", Runs::TaskAndPool, nullptr, choose_files},
+    {"accept_drop", Runs::TaskAndPool, nullptr, accept_drop},
     {"retry", Runs::Inline, retry},
     {"cancel", Runs::Inline, cancel},
     {"browse_clients", Runs::Task, unbuilt},

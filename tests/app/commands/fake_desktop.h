@@ -47,6 +47,10 @@ class FakeDesktop : public commands::Desktop {
     });
     return answer;
   }
+  std::optional<std::filesystem::path> documents_folder() override {
+    std::lock_guard lock(mutex);
+    return documents;
+  }
   model::Status set_autostart(bool enabled) override {
     bool fails = false;
     record([&] {
@@ -89,6 +93,7 @@ class FakeDesktop : public commands::Desktop {
   std::vector<commands::FilePick> picks;
   std::vector<std::thread::id> chooser_threads;
   std::vector<commands::PickedFile> chooser_answer;
+  std::optional<std::filesystem::path> documents;
   std::vector<bool> autostart;
   bool autostart_fails = false;
   int restarts = 0;
