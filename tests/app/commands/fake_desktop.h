@@ -1,0 +1,113 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/commands/desktop.h"
+
+namespace commands_test {
+
+// Records what the commands ask of the desktop, from any thread, and answers
+// as the test scripted.
+class FakeDesktop : public commands::Desktop {
+ public:
+  struct Emitted {
+    std::string event;
+    nlohmann::json payload;
+    bool operator==(const Emitted&) const = default;
+  };
+
+  void show() override { record([this] { ++shows; }); }
+  void notify(const std::string& title, const std::string& body) override {
+    record([&] { notifications.push_back({title, body}); });
+  }
+  void emit(std::string_view event, const nlohmann::json& payload) override {
+    record([&] { events.push_back({std::string(event), payload}); });
+  }
+  model::Status open_address(const std::string& address) override {
+    bool fails = false;
+    record([&] {
+      opened.push_back(address);
+      fails = open_fails;
+    });
+    if (fails) return model::Error::io("no browser");
+    return {};
+  }
+  model::Result<std::vector<commands::PickedFile>> choose_files(const commands::FilePick& pick) override {
+    std::vector<commands::PickedFile> answer;
+    record([&] {
+      picks.push_back(pick);
+      chooser_threads.push_back(std::this_thread::get_id());
+      answer = chooser_answer;
+    });
+    return answer;
+  }
+  std::optional<std::filesystem::path> documents_folder() override {
+    std::lock_guard lock(mutex);
+    return documents;
+  }
+  model::Status set_autostart(bool enabled) override {
+    bool fails = false;
+    record([&] {
+      autostart.push_back(enabled);
+      fails = autostart_fails;
+    });
+    if (fails) return model::Error::io("read-only autostart folder");
+    return {};
+  }
+  model::Status restart() override {
+    bool fails = false;
+    record([&] {
+      ++restarts;
+      fails = restart_fails;
+    });
+    if (fails) return model::Error::io("exec failed");
+    return {};
+  }
+
+  // Waits until `ready` holds (under the lock) or a generous guard against a
+  // hung test runs out.
+  template <typename Predicate>
+  bool wait_for(Predicate ready) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), ready);
+  }
+
+  std::vector<Emitted> changed_events() {
+    std::lock_guard lock(mutex);
+    return events;
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  int shows = 0;
+  std::vector<std::pair<std::string, std::string>> notifications;
+  std::vector<Emitted> events;
+  std::vector<std::string> opened;
+  bool open_fails = false;
+  std::vector<commands::FilePick> picks;
+  std::vector<std::thread::id> chooser_threads;
+  std::vector<commands::PickedFile> chooser_answer;
+  std::optional<std::filesystem::path> documents;
+  std::vector<bool> autostart;
+  bool autostart_fails = false;
+  int restarts = 0;
+  bool restart_fails = false;
+
+ private:
+  template <typename Change>
+  void record(Change change) {
+    {
+      std::lock_guard lock(mutex);
+      change();
+    }
+    changed.notify_all();
+  }
+};
+
+}  // namespace commands_test
