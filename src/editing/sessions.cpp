@@ -70,9 +70,13 @@ model::Result<bool> replace_if_stale(const store::Store& store, const std::strin
                                      open_files::OpenFiles& open_files) {
   auto session = get(store, account, edit_id);
   if (!session) return std::move(session).error();
-  if (latest <= session->base_version || holds_work(*session)) return false;
+  if (holds_work(*session)) return false;
+  // A copy deleted while it held no work is as good as stale: reopening it
+  // could only hand a missing file to its program.
+  bool present = file_state(session->local_path).has_value();
+  if (present && latest <= session->base_version) return false;
   // The probe may take seconds; nothing is held while it runs.
-  if (file_state(session->local_path) && open_files.presence(session->local_path) == open_files::Presence::Open) {
+  if (present && open_files.presence(session->local_path) == open_files::Presence::Open) {
     return model::Error::invalid("A newer version is in Corvanta. Close this file in its app, then open it again");
   }
 

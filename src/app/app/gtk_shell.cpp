@@ -7,7 +7,10 @@
 #include "app/app/application.h"
 #include "app/app/handlers.h"
 #include "app/app/invoke.h"
+#include "platform/documents/documents.h"
 #include "platform/notifications/notifications.h"
+#include "platform/opener/local_file.h"
+#include "platform/reveal/reveal.h"
 #include "platform/tray/tray.h"
 
 namespace app {
@@ -83,6 +86,14 @@ void GtkShell::exit(int code) {
   exit_code_ = code;
   g_main_context_invoke(nullptr, quit_loop, nullptr);
 }
+
+model::Status GtkShell::open_file(const std::filesystem::path& path) { return platform::opener::open_file(path); }
+
+model::Status GtkShell::reveal(const std::filesystem::path& path) { return platform::reveal::show_item(path); }
+
+std::optional<platform::folder_chooser::Chosen> GtkShell::choose_folder() { return platform::folder_chooser::choose(); }
+
+std::optional<std::filesystem::path> GtkShell::documents_folder() { return platform::documents::folder(); }
 
 std::optional<std::string> GtkShell::add_tray_icon(const std::vector<MenuItem>& items,
                                                    std::function<void(const std::string& id)> on_click) {
