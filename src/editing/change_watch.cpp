@@ -15,18 +15,21 @@ model::Result<std::vector<EditSession>> list_trusted(const store::Store& store, 
   auto lock = detail::lock_sessions();
   auto sessions = store.edits(account);
   if (!sessions) return std::move(sessions).error();
-  return detail::keep_trusted(store, std::move(*sessions));
+  return detail::only_trusted(store, std::move(*sessions));
 }
 
 bool idle_candidate(const EditSession& session) {
   return session.state == EditState::Editing && !session.pending_item && !session.closing;
 }
 
-// Removes the session if it is still exactly as listed and holds no work.
+// Removes the session if it holds no work and is still exactly as listed,
+// its copy included. The copy is hashed before the lock is taken.
 bool end_if_unchanged(const store::Store& store, const EditSession& listed) {
+  const auto copy = file_state(listed.local_path);
+  if (holds_work(listed)) return false;
   auto lock = detail::lock_sessions();
   auto now = detail::read(store, listed.account, listed.id);
-  if (!now || *now != listed || holds_work(*now)) return false;
+  if (!now || *now != listed || file_state(now->local_path) != copy) return false;
   return detail::remove(store, *now).ok();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "model/paths.h"
 #include "spool/spool.h"
 
 namespace editing {
@@ -141,20 +142,11 @@ std::filesystem::path session_folder(const std::filesystem::path& store_director
 }
 
 bool trusted_copy(const std::filesystem::path& store_directory, const std::filesystem::path& local_path) {
-  // Components as written, so that ".." is seen rather than resolved, and a
-  // doubled or trailing separator makes no difference.
-  auto components = [](const std::filesystem::path& path) {
-    std::vector<std::string> parts;
-    for (const auto& part : path) {
-      if (!part.empty()) parts.push_back(part.string());
-    }
-    return parts;
-  };
-  auto root = components(editing_root(store_directory));
-  auto copy = components(local_path);
-  if (copy.size() != root.size() + 3 || !std::equal(root.begin(), root.end(), copy.begin())) return false;
-  return std::none_of(copy.begin() + static_cast<std::ptrdiff_t>(root.size()), copy.end(),
-                      [](const std::string& part) { return part == "." || part == ".."; });
+  // "." and ".." are refused as written, even where they would resolve inside.
+  for (const auto& part : local_path) {
+    if (part == "." || part == "..") return false;
+  }
+  return model::lies_below(editing_root(store_directory), local_path, 3);
 }
 
 }  // namespace editing

@@ -28,8 +28,10 @@ std::filesystem::path session_folder(const std::filesystem::path& store_director
                                      std::string_view session_id);
 
 // Whether a stored copy path has the shape the program makes: a name inside a
-// folder exactly two levels below "editing", with no "." or ".." anywhere
-// below it. Nothing at any other path is ever read, moved or deleted.
+// folder exactly two levels below "editing" once both are resolved, so that
+// today's spelling of the data folder and the one stored agree, with no "."
+// or ".." written in it. Nothing at any other path is ever read, moved or
+// deleted.
 bool trusted_copy(const std::filesystem::path& store_directory, const std::filesystem::path& local_path);
 
 }  // namespace editing

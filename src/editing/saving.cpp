@@ -18,23 +18,45 @@ void delete_spool_copy(const model::QueueItem& item) {
   std::filesystem::remove(item.spool, ignored);
 }
 
-// Captures the copy and queues it as a new version; the lock is held.
-model::Result<model::QueueItem> queue_version(const store::Store& store, const std::string& account,
-                                              EditSession session) {
+// How often an operation that works on the copy outside the lock starts
+// again when the session moved on meanwhile; sessions move on only through
+// a few one-off steps, so this is never reached in practice.
+constexpr int attempts = 8;
+
+// The copy captured into the spool as the next version of `session`. Made
+// without the lock: a copy of several gigabytes takes its time.
+model::Result<model::QueueItem> capture_version(const store::Store& store, const std::string& account,
+                                                const EditSession& session) {
   auto item = spool::capture(store, account, session.local_path);
   if (!item) return item;
   item->version_of = model::VersionTarget{session.file_uuid, session.copy_to.client_uuid, session.base_version,
                                           session.id};
-  auto inserted = store.insert(*item);
-  if (!inserted || !*inserted) delete_spool_copy(*item);
+  return item;
+}
+
+// Queues the captured version and stores the session as saving, both or
+// neither. The lock is held and `session` is as stored.
+model::Result<model::QueueItem> queue_version(const store::Store& store, EditSession session,
+                                              model::QueueItem item) {
+  session.pending_item = item.id;
+  session.state = EditState::Saving;
+  auto inserted = store.insert_version(item, session);
+  if (!inserted || !*inserted) delete_spool_copy(item);
   if (!inserted) return std::move(inserted).error();
   if (!*inserted) return model::Error::invalid("This change is already saving");
-
-  session.pending_item = item->id;
-  session.state = EditState::Saving;
-  // A failure here leaves the item queued and the session in editing.
-  if (auto stored = store.put_edit(account, session.id, session); !stored) return std::move(stored).error();
   return item;
+}
+
+// What the saved copy says about a finished edit whose last version landed.
+enum class AfterLanding { End, KeepEditing };
+
+// Read without the lock. A copy that exists but cannot be read holds nothing
+// more to upload; a missing one may be mid-save by an editor that deletes
+// and rewrites, so the edit stays.
+AfterLanding after_landing(const store::Store& store, const EditSession& session, const std::string& landed) {
+  if (!detail::copy_trusted(store, session) || !file_state(session.local_path)) return AfterLanding::KeepEditing;
+  auto checksum = spool::checksum(session.local_path);
+  return !checksum || *checksum == landed ? AfterLanding::End : AfterLanding::KeepEditing;
 }
 
 // Writes the changed session and answers it.
@@ -48,43 +70,65 @@ model::Result<OptionalSession> store_and_answer(const store::Store& store, const
 
 model::Result<std::optional<model::QueueItem>> queue_if_changed(const store::Store& store, const std::string& account,
                                                                 EditSession session) {
+  if (!detail::copy_trusted(store, session)) return std::optional<model::QueueItem>();
   // The change watch checksums a settled copy on every pass: without the lock.
   auto checksum = spool::checksum(session.local_path);
   if (!checksum) return std::move(checksum).error();
   if (*checksum == session.synced_checksum) return std::optional<model::QueueItem>();
+  auto item = capture_version(store, account, session);
+  if (!item) return std::move(item).error();
 
   auto lock = detail::lock_sessions();
   auto stored = detail::read(store, account, session.id);
-  if (!stored || *stored != session) return std::optional<model::QueueItem>();  // ended or moved on meanwhile
-  auto item = queue_version(store, account, std::move(session));
-  if (!item) return std::move(item).error();
-  return std::optional<model::QueueItem>(std::move(*item));
+  if (!stored || *stored != session) {  // ended or moved on meanwhile
+    delete_spool_copy(*item);
+    return std::optional<model::QueueItem>();
+  }
+  auto queued = queue_version(store, std::move(session), std::move(*item));
+  if (!queued) return std::move(queued).error();
+  return std::optional<model::QueueItem>(std::move(*queued));
 }
 
 model::Result<OptionalSession> saved(const store::Store& store, const std::string& account,
                                      const model::QueueItem& item, std::uint32_t version, std::uint64_t now) {
-  auto lock = detail::lock_sessions();
-  auto session = detail::pending_session(store, account, item);
-  if (!session) return OptionalSession();
-  session->synced_checksum = item.checksum;
-  session->saved_version = version;
-  session->base_version = version;
-  session->saved_at = now;
-  session->pending_item.reset();
-  session->state = EditState::Editing;
+  auto landed = [&](EditSession session) {
+    session.synced_checksum = item.checksum;
+    session.saved_version = version;
+    session.base_version = version;
+    session.saved_at = now;
+    session.pending_item.reset();
+    session.state = EditState::Editing;
+    return session;
+  };
 
-  if (session->closing) {
-    // A copy that cannot be read holds nothing more to upload: the version
-    // that just landed is the last one.
-    auto checksum = spool::checksum(session->local_path);
-    if (!checksum || *checksum == item.checksum) {
-      auto removed = detail::remove(store, *session);
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    std::optional<EditSession> seen;
+    {
+      auto lock = detail::lock_sessions();
+      auto session = detail::pending_session(store, account, item);
+      if (!session) return OptionalSession();
+      if (!session->closing) return store_and_answer(store, account, landed(std::move(*session)));
+      seen = std::move(session);
+    }
+
+    // The user finished the edit: it ends unless the copy changed since the
+    // version was captured. The copy is hashed without the lock.
+    const AfterLanding after = after_landing(store, *seen, item.checksum);
+
+    auto lock = detail::lock_sessions();
+    auto session = detail::pending_session(store, account, item);
+    if (!session) return OptionalSession();
+    if (*session != *seen) continue;
+    auto changed = landed(std::move(*session));
+    if (after == AfterLanding::End) {
+      auto removed = detail::remove(store, changed);
       if (removed) return OptionalSession();
       if (!removed.error().is(model::Error::Kind::Invalid)) return std::move(removed).error();
     }
+    changed.closing = false;
+    return store_and_answer(store, account, std::move(changed));
   }
-  session->closing = false;
-  return store_and_answer(store, account, std::move(*session));
+  return model::Error::invalid("This change is already saving");
 }
 
 model::Result<OptionalSession> failed(const store::Store& store, const std::string& account,
@@ -118,36 +162,58 @@ model::Status retrying(const store::Store& store, const std::string& account, co
 model::Result<std::vector<model::QueueItem>> finish(const store::Store& store, const std::string& account,
                                                     const std::string& edit_id) {
   using Items = std::vector<model::QueueItem>;
-  auto lock = detail::lock_sessions();
-  auto session = detail::read(store, account, edit_id);
-  if (!session) return std::move(session).error();
-
-  auto end = [&]() -> model::Result<Items> {
-    if (auto removed = detail::remove(store, *session); !removed) return std::move(removed).error();
+  auto end = [&](const EditSession& session) -> model::Result<Items> {
+    if (auto removed = detail::remove(store, session); !removed) return std::move(removed).error();
     return Items();
   };
 
-  switch (session->state) {
-    case EditState::Opening: return end();
-    case EditState::Editing: {
-      if (!file_state(session->local_path)) return end();
-      auto checksum = spool::checksum(session->local_path);
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    std::optional<EditSession> seen;
+    {
+      auto lock = detail::lock_sessions();
+      auto session = detail::read(store, account, edit_id);
+      if (!session) return std::move(session).error();
+      switch (session->state) {
+        case EditState::Opening: return end(*session);
+        case EditState::Editing: seen = std::move(*session); break;
+        case EditState::Saving: {
+          session->closing = true;
+          if (auto stored = store.put_edit(account, edit_id, *session); !stored) return std::move(stored).error();
+          return Items();
+        }
+        case EditState::Conflict:
+        case EditState::Failed:
+          return model::Error::invalid("Save your changes as a copy or discard them first");
+      }
+    }
+
+    // Hashed and captured without the lock; a copy that may not be read
+    // counts as missing.
+    std::optional<model::QueueItem> item;
+    if (detail::copy_trusted(store, *seen) && file_state(seen->local_path)) {
+      auto checksum = spool::checksum(seen->local_path);
       if (!checksum) return std::move(checksum).error();
-      if (*checksum == session->synced_checksum) return end();
-      session->closing = true;
-      auto item = queue_version(store, account, *session);
-      if (!item) return std::move(item).error();
-      return Items{std::move(*item)};
+      if (*checksum != seen->synced_checksum) {
+        auto captured = capture_version(store, account, *seen);
+        if (!captured) return std::move(captured).error();
+        item = std::move(*captured);
+      }
     }
-    case EditState::Saving: {
-      session->closing = true;
-      if (auto stored = store.put_edit(account, edit_id, *session); !stored) return std::move(stored).error();
-      return Items();
+
+    auto lock = detail::lock_sessions();
+    auto session = detail::read(store, account, edit_id);
+    if (!session || *session != *seen) {
+      if (item) delete_spool_copy(*item);
+      if (!session) return std::move(session).error();
+      continue;
     }
-    case EditState::Conflict:
-    case EditState::Failed: break;
+    if (!item) return end(*session);
+    session->closing = true;
+    auto queued = queue_version(store, std::move(*session), std::move(*item));
+    if (!queued) return std::move(queued).error();
+    return Items{std::move(*queued)};
   }
-  return model::Error::invalid("Save your changes as a copy or discard them first");
+  return model::Error::invalid("This change is already saving");
 }
 
 model::Result<std::optional<std::string>> discard(const store::Store& store, const std::string& account,

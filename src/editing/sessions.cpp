@@ -29,11 +29,17 @@ model::Result<EditSession> begin(const store::Store& store, const std::string& a
 }
 
 model::Result<EditSession> opened(const store::Store& store, const std::string& account, const std::string& edit_id) {
+  auto seen = get(store, account, edit_id);
+  if (!seen) return seen;
+  if (!detail::copy_trusted(store, *seen)) return model::Error::invalid("This file is no longer open for editing");
+  // A large download is hashed without holding the other sessions up.
+  auto checksum = spool::checksum(seen->local_path);
+  if (!checksum) return std::move(checksum).error();
+
   auto lock = detail::lock_sessions();
   auto session = detail::read(store, account, edit_id);
   if (!session) return session;
-  auto checksum = spool::checksum(session->local_path);
-  if (!checksum) return std::move(checksum).error();
+  if (*session != *seen) return model::Error::invalid("This file is no longer open for editing");
   session->synced_checksum = std::move(*checksum);
   session->state = EditState::Editing;
   if (auto stored = store.put_edit(account, edit_id, *session); !stored) return std::move(stored).error();
@@ -50,7 +56,7 @@ model::Result<std::optional<EditSession>> open_session_for(const store::Store& s
   auto lock = detail::lock_sessions();
   auto sessions = store.edits(account);
   if (!sessions) return std::move(sessions).error();
-  for (auto& session : detail::keep_trusted(store, std::move(*sessions))) {
+  for (auto& session : detail::only_trusted(store, std::move(*sessions))) {
     if (session.file_uuid == file_uuid && session.state != EditState::Opening) {
       return std::optional<EditSession>(std::move(session));
     }
@@ -70,13 +76,15 @@ model::Result<bool> replace_if_stale(const store::Store& store, const std::strin
                                      open_files::OpenFiles& open_files) {
   auto session = get(store, account, edit_id);
   if (!session) return std::move(session).error();
-  if (holds_work(*session)) return false;
+  // A copy that may not be read counts as missing: only its row goes.
+  const bool trusted = detail::copy_trusted(store, *session);
+  const auto copy = trusted ? file_state(session->local_path) : std::nullopt;
   // A copy deleted while it held no work is as good as stale: reopening it
   // could only hand a missing file to its program.
-  bool present = file_state(session->local_path).has_value();
-  if (present && latest <= session->base_version) return false;
-  // The probe may take seconds; nothing is held while it runs.
-  if (present && open_files.presence(session->local_path) == open_files::Presence::Open) {
+  if (copy && latest <= session->base_version) return false;
+  // Hashing and the probe may take seconds; nothing is held while they run.
+  if (trusted && holds_work(*session)) return false;
+  if (copy && open_files.presence(session->local_path) == open_files::Presence::Open) {
     return model::Error::invalid("A newer version is in Corvanta. Close this file in its app, then open it again");
   }
 
@@ -84,8 +92,8 @@ model::Result<bool> replace_if_stale(const store::Store& store, const std::strin
   auto now = detail::read(store, account, edit_id);
   if (!now) return true;  // already ended meanwhile: nothing left to replace
   // It moved on meanwhile (a change was queued), or the copy was saved while
-  // it was probed: keep it.
-  if (*now != *session || holds_work(*now)) return false;
+  // it was looked at: keep it.
+  if (*now != *session || (trusted ? file_state(now->local_path) : std::nullopt) != copy) return false;
   if (auto removed = detail::remove(store, *now); !removed) return std::move(removed).error();
   return true;
 }
@@ -99,6 +107,17 @@ std::optional<EditSession> session_for(const store::Store& store, const std::str
 model::Status remove(const store::Store& store, const EditSession& session) {
   auto lock = detail::lock_sessions();
   return detail::remove(store, session);
+}
+
+model::Result<std::size_t> remove_abandoned(const store::Store& store) {
+  auto lock = detail::lock_sessions();
+  auto sessions = store.all_edits();
+  if (!sessions) return std::move(sessions).error();
+  std::size_t removed = 0;
+  for (const EditSession& session : *sessions) {
+    if (session.state == EditState::Opening && detail::remove(store, session)) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace editing

@@ -50,4 +50,10 @@ std::optional<EditSession> session_for(const store::Store& store, const std::str
 // Ends the session: sets its folder aside, deletes its row, deletes the folder.
 model::Status remove(const store::Store& store, const EditSession& session);
 
+// Removes every account's sessions still in "opening": at the start of the
+// program no download is running, so these were left by one that stopped
+// during its download. Answers how many were removed; a session that cannot
+// be removed stays for the next start.
+model::Result<std::size_t> remove_abandoned(const store::Store& store);
+
 }  // namespace editing

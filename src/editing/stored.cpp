@@ -4,26 +4,19 @@
 #include "editing/set_aside.h"
 
 namespace editing::detail {
-namespace {
-
-bool forget_if_untrusted(const store::Store& store, const EditSession& session) {
-  if (trusted_copy(store.directory(), session.local_path)) return false;
-  (void)store.delete_edit(session.account, session.id);
-  return true;
-}
-
-}  // namespace
 
 model::Result<EditSession> read(const store::Store& store, const std::string& account, const std::string& id) {
   auto session = store.edit(account, id);
-  if (!session || forget_if_untrusted(store, *session)) {
-    return model::Error::invalid("This file is no longer open for editing");
-  }
+  if (!session) return model::Error::invalid("This file is no longer open for editing");
   return std::move(session).value();
 }
 
-std::vector<EditSession> keep_trusted(const store::Store& store, std::vector<EditSession> sessions) {
-  std::erase_if(sessions, [&](const EditSession& session) { return forget_if_untrusted(store, session); });
+bool copy_trusted(const store::Store& store, const EditSession& session) {
+  return trusted_copy(store.directory(), session.local_path);
+}
+
+std::vector<EditSession> only_trusted(const store::Store& store, std::vector<EditSession> sessions) {
+  std::erase_if(sessions, [&](const EditSession& session) { return !copy_trusted(store, session); });
   return sessions;
 }
 

@@ -13,14 +13,17 @@
 // Every function here expects the caller to hold `detail::lock_sessions`.
 namespace editing::detail {
 
-// The stored session; a row whose copy path is not one the program makes is
-// deleted and reads as missing. Any failure is "This file is no longer open
-// for editing".
+// The stored session. Any failure is "This file is no longer open for
+// editing". A row is never deleted because of what it holds: a copy path
+// this program would not make is only never acted on.
 model::Result<EditSession> read(const store::Store& store, const std::string& account, const std::string& id);
 
-// Deletes the rows whose copy paths are not ones the program makes and answers
-// the others, in order.
-std::vector<EditSession> keep_trusted(const store::Store& store, std::vector<EditSession> sessions);
+// The sessions whose copy paths are ones the program makes, in order; the
+// others stay stored, untouched.
+std::vector<EditSession> only_trusted(const store::Store& store, std::vector<EditSession> sessions);
+
+// Whether the session's copy may be read: its path is one the program makes.
+bool copy_trusted(const store::Store& store, const EditSession& session);
 
 // The session of which `item` is the pending version, if any.
 std::optional<EditSession> pending_session(const store::Store& store, const std::string& account,

@@ -1,6 +1,9 @@
 #include "model/paths.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace model {
@@ -26,7 +29,25 @@ std::vector<std::string_view> components(const std::filesystem::path& path) {
   return out;
 }
 
+std::optional<std::filesystem::path> resolved(const std::filesystem::path& path) {
+  std::error_code error;
+  auto absolute = std::filesystem::absolute(path, error);
+  if (error) return std::nullopt;
+  auto result = std::filesystem::weakly_canonical(absolute, error);
+  if (error) return std::nullopt;
+  return result;
+}
+
 }  // namespace
+
+bool lies_below(const std::filesystem::path& root, const std::filesystem::path& path, std::size_t depth) {
+  const auto resolved_root = resolved(root);
+  const auto resolved_path = resolved(path);
+  if (!resolved_root || !resolved_path) return false;
+  const auto outer = components(*resolved_root);
+  const auto inner = components(*resolved_path);
+  return inner.size() == outer.size() + depth && std::equal(outer.begin(), outer.end(), inner.begin());
+}
 
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
   return components(a) == components(b);

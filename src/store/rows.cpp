@@ -9,6 +9,27 @@ model::Error not_text() { return model::Error::sql("payload column does not hold
 
 model::Error no_row() { return model::Error::sql("query returned no rows"); }
 
+model::Status in_transaction(const std::filesystem::path& directory,
+                             const std::function<model::Status(Connection&)>& body) {
+  auto db = Connection::open(directory);
+  if (!db) return std::move(db).error();
+  if (auto begun = db->execute("BEGIN"); !begun) return begun;
+  auto done = body(*db);
+  if (done) done = db->execute("COMMIT");
+  // The first error is the one worth reporting; a failed rollback still
+  // leaves nothing behind once the connection closes.
+  if (!done && db->in_transaction()) (void)db->execute("ROLLBACK");
+  return done;
+}
+
+model::Result<int> write(Connection& db, std::string_view sql, std::initializer_list<std::string_view> parameters) {
+  auto statement = db.query(sql, parameters);
+  if (!statement) return std::move(statement).error();
+  auto stepped = statement->step();
+  if (!stepped) return std::move(stepped).error();
+  return db.changes();
+}
+
 model::Result<Query> query(const std::filesystem::path& directory, std::string_view sql,
                            std::initializer_list<std::string_view> parameters) {
   auto db = Connection::open(directory);

@@ -43,6 +43,15 @@ model::Status each(const std::filesystem::path& directory, std::string_view sql,
 
 model::Error no_row();
 
+// Runs `body` inside one transaction on a connection of its own: committed
+// when `body` succeeds, rolled back otherwise, so that it leaves all of its
+// rows or none.
+model::Status in_transaction(const std::filesystem::path& directory,
+                             const std::function<model::Status(Connection&)>& body);
+
+// Runs one writing statement on `db`; the number of rows it changed.
+model::Result<int> write(Connection& db, std::string_view sql, std::initializer_list<std::string_view> parameters);
+
 // One record whose payload the statement selects.
 template <typename T>
 model::Result<T> read(const std::filesystem::path& directory, std::string_view sql,

@@ -15,7 +15,8 @@ enum class Settled {
 };
 
 // Finishes a PDF whose upload completed (`record` in the state filed). A
-// failure leaves the record filed for the next scan to try again.
+// failure leaves the record filed for the next scan to try again. The caller
+// holds `detail::lock_records` and has just read `record`.
 model::Result<Settled> settle_filed(const store::Store& store, WatchedFile record,
                                     const WallClock& wall_clock = system_seconds);
 

@@ -5,6 +5,7 @@
 #include "spool/spool.h"
 #include "watched/attributes.h"
 #include "watched/filed.h"
+#include "watched/records_lock.h"
 
 namespace watched {
 
@@ -12,6 +13,19 @@ namespace {
 
 model::Status put(const store::Store& store, const WatchedFile& record) {
   return store.put_watched(record.account, record.id, record.path, record);
+}
+
+void delete_spool_copy(const model::QueueItem& item) {
+  std::error_code ignored;
+  std::filesystem::remove(item.spool, ignored);
+}
+
+// The stored record `id`, as long as it waits to be filed.
+model::Result<WatchedFile> waiting(const store::Store& store, const std::string& account, const std::string& id) {
+  auto record = store.watched_file(account, id);
+  if (!record) return model::Error::invalid("This file is no longer waiting to be filed");
+  if (record->state != WatchedState::ToFile) return model::Error::invalid("This file is already filed");
+  return std::move(*record);
 }
 
 }  // namespace
@@ -25,33 +39,43 @@ model::Result<std::vector<WatchedFile>> to_file(const store::Store& store, const
 
 model::Result<model::QueueItem> file(const store::Store& store, const std::string& account, const std::string& id,
                                      const model::Destination& destination) {
-  auto record = store.watched_file(account, id);
-  if (!record) return model::Error::invalid("This file is no longer waiting to be filed");
-  if (record->state != WatchedState::ToFile) return model::Error::invalid("This file is already filed");
-  const auto current = attributes(record->path, Links::Follow);
+  std::filesystem::path path;
+  {
+    auto lock = detail::lock_records();
+    auto record = waiting(store, account, id);
+    if (!record) return std::move(record).error();
+    path = record->path;
+  }
+  const auto current = attributes(path, Links::Follow);
   if (!current) return model::Error::invalid("This file was moved or deleted");
 
-  auto item = spool::capture(store, account, record->path);
+  // The copy may take minutes: the records stay free meanwhile, and whether
+  // the PDF still waits is asked again before anything is written.
+  auto item = spool::capture(store, account, path);
   if (!item) return std::move(item).error();
   item->destination = destination;
 
+  auto lock = detail::lock_records();
+  auto record = waiting(store, account, id);
+  if (!record) {
+    delete_spool_copy(*item);
+    return std::move(record).error();
+  }
   record->file_size = current->size;
   record->modified = current->modified;
   record->state = WatchedState::Filing;
   record->queue_item = item->id;
-
-  if (auto inserted = store.insert_batch({*item}); !inserted) {
-    std::error_code ignored;
-    std::filesystem::remove(item->spool, ignored);
-    return std::move(inserted).error();
+  if (auto stored = store.insert_filing(*item, *record); !stored) {
+    delete_spool_copy(*item);
+    return std::move(stored).error();
   }
-  if (auto stored = put(store, *record); !stored) return std::move(stored).error();
   return std::move(*item);
 }
 
 model::Status dismiss(const store::Store& store, const std::string& account, const std::string& id) {
+  auto lock = detail::lock_records();
   auto record = store.watched_file(account, id);
-  if (!record) return model::Error::invalid("This file is no longer waiting to be filed");
+  if (!record) return {};  // nothing waits under this id any more
   if (record->state != WatchedState::ToFile) return model::Error::invalid("This file is already filed");
   record->state = WatchedState::Dismissed;
   return put(store, *record);
@@ -80,6 +104,7 @@ model::Result<WatchedFile> mark_filed(const store::Store& store, WatchedFile rec
 }
 
 model::Status released(const store::Store& store, const std::string& account, const model::QueueItem& item) {
+  auto lock = detail::lock_records();
   auto record = for_item(store, account, item.id);
   if (!record) return std::move(record).error();
   if (!*record) return {};
@@ -88,6 +113,7 @@ model::Status released(const store::Store& store, const std::string& account, co
 
 model::Status uploaded(const store::Store& store, const std::string& account, const model::QueueItem& item,
                        const WallClock& wall_clock) {
+  auto lock = detail::lock_records();
   auto record = for_item(store, account, item.id);
   if (!record) return std::move(record).error();
   if (!*record) return {};

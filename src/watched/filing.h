@@ -21,7 +21,8 @@ model::Result<std::vector<WatchedFile>> to_file(const store::Store& store, const
 model::Result<model::QueueItem> file(const store::Store& store, const std::string& account, const std::string& id,
                                      const model::Destination& destination);
 
-// Stops offering the waiting PDF `id` until it changes.
+// Stops offering the waiting PDF `id` until it changes; a record that no
+// longer exists is left as it is, without an error.
 model::Status dismiss(const store::Store& store, const std::string& account, const std::string& id);
 
 // The record filed through the queue item `item_id`, oldest first; none
@@ -37,7 +38,8 @@ model::Status released(const store::Store& store, const std::string& account, co
 model::Status uploaded(const store::Store& store, const std::string& account, const model::QueueItem& item,
                        const WallClock& wall_clock = system_seconds);
 
-// The record-level halves of `released` and `uploaded`, shared with the scan.
+// The record-level halves of `released` and `uploaded`, shared with the scan;
+// the caller holds `detail::lock_records` and has just read `record`.
 model::Status release(const store::Store& store, WatchedFile record);
 model::Result<WatchedFile> mark_filed(const store::Store& store, WatchedFile record);
 

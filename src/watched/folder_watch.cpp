@@ -11,6 +11,7 @@
 #include "watched/filing.h"
 #include "watched/listing.h"
 #include "watched/pdf_name.h"
+#include "watched/records_lock.h"
 #include "model/json_writer.h"
 
 namespace watched {
@@ -83,6 +84,9 @@ class Pass {
   // or whose folder is no longer watched. Only a failed delete is returned.
   model::Status review(const std::vector<WatchedFolder>& folders) {
     for (WatchedFile& record : known_.records()) {
+      auto lock = detail::lock_records();
+      // Filing or dismissing may have moved the record on since the listing.
+      if (!still_as_known(record)) continue;
       switch (record.state) {
         case WatchedState::Filing:
           follow_upload(record);
@@ -128,6 +132,12 @@ class Pass {
       }
       if (!stability_.observe(path.native(), current->size, current->modified, now)) continue;
 
+      auto lock = detail::lock_records();
+      // A PDF filed or dismissed meanwhile keeps what filing or dismissing wrote.
+      if (found && (!still_as_known(*found) || found->state == WatchedState::Filing ||
+                    found->state == WatchedState::Filed)) {
+        continue;
+      }
       WatchedFile record;
       if (found) {
         record = *found;
@@ -159,6 +169,16 @@ class Pass {
   }
 
  private:
+  // Whether the stored record is still the one this pass read; when it is
+  // not, `record` becomes the stored one (if any) and the caller leaves it
+  // alone. The caller holds the records lock.
+  bool still_as_known(WatchedFile& record) {
+    auto stored = store_.watched_file(record.account, record.id);
+    if (stored && *stored == record) return true;
+    if (stored) record = std::move(*stored);
+    return false;
+  }
+
   // Marking the record filed (or releasing it) may have failed when its
   // upload ended; the queue item still tells how it ended.
   void follow_upload(WatchedFile& record) {

@@ -208,7 +208,7 @@ TEST_F(ChangeWatchTest, AFailedRemovalIsTriedAgainAtTheNextProbe) {
   EXPECT_EQ(stored(session), session);
 }
 
-TEST_F(ChangeWatchTest, ForgetsRowsWhoseCopyPathIsNotOneWeMake) {
+TEST_F(ChangeWatchTest, LeavesRowsWhoseCopyPathIsNotOneWeMakeAlone) {
   auto outside = dir_.path() / "outside" / "Budget.xlsx";
   write(outside, "someone else's file");
   auto session = open_copy();
@@ -218,7 +218,7 @@ TEST_F(ChangeWatchTest, ForgetsRowsWhoseCopyPathIsNotOneWeMake) {
   EXPECT_TRUE(poll(0s).empty());
   EXPECT_TRUE(poll(10s).empty());
   EXPECT_TRUE(finish_closed(200s).empty());
-  EXPECT_FALSE(stored(session));
+  EXPECT_EQ(stored(session), session);
   EXPECT_EQ(queued(), 0u);
   EXPECT_TRUE(std::filesystem::exists(outside));
 }

@@ -135,11 +135,28 @@ TEST_F(SavingTest, SavedAfterFinishEndsTheEditWhenTheCopyCannotBeRead) {
   auto [session, item] = saving();
   ASSERT_TRUE(editing::finish(store_, account_, session.id).ok());
   std::filesystem::remove(session.local_path);
+  std::filesystem::create_directory(session.local_path);  // there, but no file to read
 
   auto after = editing::saved(store_, account_, item, 9, 1'700'000'000);
   ASSERT_TRUE(after.ok()) << after.error().debug();
   EXPECT_FALSE(*after);
   expect_ended(session);
+}
+
+// An editor that saves by deleting and rewriting leaves a moment without the
+// copy: the version landing then must not end the edit under it.
+TEST_F(SavingTest, SavedAfterFinishKeepsTheEditWhileTheCopyIsMissing) {
+  auto [session, item] = saving();
+  ASSERT_TRUE(editing::finish(store_, account_, session.id).ok());
+  std::filesystem::remove(session.local_path);
+
+  auto after = editing::saved(store_, account_, item, 9, 1'700'000'000);
+  ASSERT_TRUE(after.ok()) << after.error().debug();
+  ASSERT_TRUE(*after);
+  EXPECT_EQ((*after)->state, EditState::Editing);
+  EXPECT_FALSE((*after)->pending_item);
+  EXPECT_EQ(stored(session), **after);
+  EXPECT_TRUE(std::filesystem::exists(session.local_path.parent_path())) << "the session folder stays";
 }
 
 TEST_F(SavingTest, SavedKeepsEditingWhenTheCopyChangedAgain) {

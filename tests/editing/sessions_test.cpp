@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "editing/local_copy.h"
+#include "editing/saving.h"
 #include "fixture.h"
 #include "spool/spool.h"
 
@@ -215,29 +216,56 @@ TEST_F(SessionsTest, RemovePutsTheFolderBackWhenTheRowCannotBeDeleted) {
   EXPECT_FALSE(std::filesystem::exists(aside));
 }
 
-TEST_F(SessionsTest, RowsWithACopyPathOfAnotherShapeAreForgottenWithoutTouchingFiles) {
+TEST_F(SessionsTest, RowsWithACopyPathOfAnotherShapeStayButTheirFilesAreNeverTouched) {
   auto outside = dir_.path() / "outside";
   auto editing_folder = dir_.path() / "data" / "editing";
+  std::filesystem::create_directories(editing_folder / "acc");
+  std::filesystem::create_directory_symlink(outside, editing_folder / "acc" / "link");
   const std::filesystem::path paths[] = {
       outside / "a" / "Budget.xlsx",
       editing_folder / "a" / "Budget.xlsx",
       editing_folder / "a" / ".." / ".." / ".." / "outside" / "a" / "Budget.xlsx",
       editing_folder / "a" / "b" / ".." / "Budget.xlsx",
+      editing_folder / "acc" / "link" / "Budget.xlsx",
   };
   write(outside / "a" / "Budget.xlsx", "not ours");
-  write(editing_folder / "a" / "Budget.xlsx", "not ours either");
+  write(outside / "Budget.xlsx", "not ours either");
+  write(editing_folder / "a" / "Budget.xlsx", "nor this");
   for (const auto& path : paths) {
     auto session = open_copy();
     session.local_path = path;
     put(session);
 
     auto found = editing::get(store_, account_, session.id);
-    ASSERT_FALSE(found.ok()) << path;
-    EXPECT_EQ(found.error().text(), "This file is no longer open for editing");
+    ASSERT_TRUE(found.ok()) << path;
+    EXPECT_EQ(stored(session), session) << "reading never deletes a row: " << path;
+    auto ended = editing::finish(store_, account_, session.id);
+    ASSERT_TRUE(ended.ok()) << path << ": " << ended.error().debug();
+    EXPECT_TRUE(ended->empty()) << "nothing outside is read or queued: " << path;
     EXPECT_FALSE(stored(session)) << path;
   }
+  EXPECT_EQ(queued(), 0u);
   EXPECT_TRUE(std::filesystem::exists(outside / "a" / "Budget.xlsx"));
+  EXPECT_TRUE(std::filesystem::exists(outside / "Budget.xlsx"));
   EXPECT_TRUE(std::filesystem::exists(editing_folder / "a" / "Budget.xlsx"));
+}
+
+// The data folder reached through another spelling (a symlinked home, another
+// mount path): the session stays whole and ends as any other.
+TEST_F(SessionsTest, ACopyStoredUnderAnotherSpellingOfTheDataFolderIsStillOurs) {
+  auto session = open_copy();
+  auto alias = dir_.path() / "alias";
+  std::filesystem::create_directory_symlink(dir_.path() / "data", alias);
+  auto below = std::filesystem::relative(session.local_path, dir_.path() / "data");
+  session.local_path = alias / below;
+  put(session);
+
+  auto found = editing::get(store_, account_, session.id);
+  ASSERT_TRUE(found.ok()) << found.error().debug();
+  EXPECT_EQ(*found, session);
+  ASSERT_TRUE(editing::finish(store_, account_, session.id).ok());
+  EXPECT_FALSE(stored(session));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "data" / below.parent_path())) << "its folder went with it";
 }
 
 TEST_F(SessionsTest, RemovingARowWithACopyPathElsewhereLeavesTheFileAlone) {
@@ -250,6 +278,34 @@ TEST_F(SessionsTest, RemovingARowWithACopyPathElsewhereLeavesTheFileAlone) {
   ASSERT_TRUE(editing::remove(store_, session).ok());
   EXPECT_FALSE(stored(session));
   EXPECT_TRUE(std::filesystem::exists(outside));
+}
+
+TEST_F(SessionsTest, SessionsLeftOpeningAreRemovedAtStartWithTheirFoldersOnly) {
+  auto cut_short = editing::begin(store_, account_, "file-1", "Budget.xlsx", 3, folder());
+  ASSERT_TRUE(cut_short.ok());
+  auto partial = cut_short->local_path;
+  partial += ".partial";
+  write(partial, "half a download");
+  auto other_account = editing::begin(store_, "another-account", "file-2", "Notes.docx", 1, folder());
+  ASSERT_TRUE(other_account.ok());
+  auto elsewhere = editing::begin(store_, account_, "file-3", "Plan.xlsx", 1, folder());
+  ASSERT_TRUE(elsewhere.ok());
+  auto outside = dir_.path() / "outside" / "Plan.xlsx";
+  write(outside, "not ours");
+  elsewhere->local_path = outside;
+  put(*elsewhere);
+  auto live = open_copy();
+
+  auto removed = editing::remove_abandoned(store_);
+  ASSERT_TRUE(removed.ok()) << removed.error().debug();
+  EXPECT_EQ(*removed, 3u);
+  EXPECT_FALSE(stored(*cut_short));
+  EXPECT_FALSE(stored(*other_account));
+  EXPECT_FALSE(stored(*elsewhere));
+  EXPECT_FALSE(std::filesystem::exists(cut_short->local_path.parent_path()));
+  EXPECT_TRUE(std::filesystem::exists(outside)) << "nothing outside the editing folder is touched";
+  EXPECT_EQ(stored(live), live);
+  EXPECT_TRUE(std::filesystem::exists(live.local_path));
 }
 
 }  // namespace

@@ -149,9 +149,9 @@ TEST_F(FilingTest, DismissingOnlyWhatWaits) {
   const auto again = watched::dismiss(store, account, file.id);
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error().text(), "This file is already filed");
-  const auto unknown = watched::dismiss(store, account, "no-such-record");
-  ASSERT_FALSE(unknown.ok());
-  EXPECT_EQ(unknown.error().text(), "This file is no longer waiting to be filed");
+  const auto before = records();
+  EXPECT_TRUE(watched::dismiss(store, account, "no-such-record").ok()) << "nothing left to dismiss is no failure";
+  EXPECT_EQ(records(), before);
 }
 
 TEST_F(FilingTest, FiledNamesCountPastEveryTakenName) {

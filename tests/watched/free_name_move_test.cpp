@@ -53,7 +53,13 @@ TEST(FreeNameMoveTest, BothWaysOfClaimingANameRefuseATakenOne) {
          if (!renamed->has_value()) return model::Error::io("renaming without replacing is not supported here");
          return **renamed;
        }},
-      {"link", watched::link_into_place},
+      {"link", [](const fs::path& from, const fs::path& to) -> model::Result<bool> {
+         auto linked = watched::link_into_place(from, to);
+         if (!linked) return std::move(linked).error();
+         if (!linked->has_value()) return model::Error::io("hard links are not supported here");
+         return **linked;
+       }},
+      {"checked rename", watched::checked_rename},
   };
   for (const auto& [label, claim] : claims) {
     test_support::TempDir temp;
@@ -76,6 +82,28 @@ TEST(FreeNameMoveTest, BothWaysOfClaimingANameRefuseATakenOne) {
     ASSERT_FALSE(gone.ok()) << label;
     EXPECT_EQ(gone.error().kind(), model::Error::Kind::Io) << label;
   }
+}
+
+// A mount that refuses both renaming without replacing and hard links still
+// gets its PDFs filed, under a free name.
+TEST(FreeNameMoveTest, FallsBackToACheckedRenameWhenNothingElseIsSupported) {
+  const watched::NameClaims refusing{
+      [](const fs::path&, const fs::path&) -> model::Result<std::optional<bool>> { return std::optional<bool>(); },
+      [](const fs::path&, const fs::path&) -> model::Result<std::optional<bool>> { return std::optional<bool>(); },
+      watched::checked_rename,
+  };
+  test_support::TempDir temp;
+  const fs::path filed = temp.path() / "Filed";
+  fs::create_directory(filed);
+  write(filed / "Return.pdf", "older");
+  write(temp.path() / "Return.pdf", "new");
+
+  const auto moved = watched::move_to_free_name(temp.path() / "Return.pdf", filed, "Return.pdf", refusing);
+  ASSERT_TRUE(moved.ok()) << moved.error().debug();
+  EXPECT_EQ(*moved, filed / "Return (2).pdf");
+  EXPECT_EQ(read(filed / "Return (2).pdf"), "new");
+  EXPECT_EQ(read(filed / "Return.pdf"), "older");
+  EXPECT_FALSE(fs::exists(temp.path() / "Return.pdf"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/app/application.h"
 #include "app/app/handlers.h"
+#include "editing/sessions.h"
 #include "model/account.h"
 
 namespace app {
@@ -12,6 +13,7 @@ namespace app {
 std::optional<std::string> setup(Application& app) {
   auto store = store::Store::open(app.folders().data);
   if (!store.ok()) return failure_text(store.error());
+  (void)editing::remove_abandoned(*store);  // downloads cut short by a crash
   // Read strictly: an unreadable account stops the start rather than
   // quietly signing the user out.
   auto account = store->setting<std::optional<model::Account>>("active_account");
