@@ -7,10 +7,7 @@
 #include "app/app/application.h"
 #include "app/app/handlers.h"
 #include "app/app/invoke.h"
-#include "platform/documents/documents.h"
 #include "platform/notifications/notifications.h"
-#include "platform/opener/local_file.h"
-#include "platform/reveal/reveal.h"
 #include "platform/tray/tray.h"
 
 namespace app {
@@ -47,7 +44,7 @@ GtkShell::GtkShell(const Context& context, std::filesystem::path private_folder,
       if (auto* failure = std::get_if<Failure>(&answer)) {
         reply.failure(failure->text);
       } else {
-        reply.value(std::get<nlohmann::json>(answer));
+        reply.written(std::move(std::get<Value>(answer).json));
       }
     };
     if (app_ == nullptr || !on_invoke(*app_, name, args, respond)) reply.failure(not_found(name));
@@ -86,14 +83,6 @@ void GtkShell::exit(int code) {
   exit_code_ = code;
   g_main_context_invoke(nullptr, quit_loop, nullptr);
 }
-
-model::Status GtkShell::open_file(const std::filesystem::path& path) { return platform::opener::open_file(path); }
-
-model::Status GtkShell::reveal(const std::filesystem::path& path) { return platform::reveal::show_item(path); }
-
-std::optional<platform::folder_chooser::Chosen> GtkShell::choose_folder() { return platform::folder_chooser::choose(); }
-
-std::optional<std::filesystem::path> GtkShell::documents_folder() { return platform::documents::folder(); }
 
 std::optional<std::string> GtkShell::add_tray_icon(const std::vector<MenuItem>& items,
                                                    std::function<void(const std::string& id)> on_click) {

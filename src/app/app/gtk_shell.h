@@ -31,10 +31,6 @@ class GtkShell final : public Shell {
   void notify(const std::string& title, const std::string& body) override;
   void emit(std::string_view event, const nlohmann::json& payload) override;
   void exit(int code) override;
-  model::Status open_file(const std::filesystem::path& path) override;
-  model::Status reveal(const std::filesystem::path& path) override;
-  std::optional<platform::folder_chooser::Chosen> choose_folder() override;
-  std::optional<std::filesystem::path> documents_folder() override;
   std::optional<std::string> add_tray_icon(const std::vector<MenuItem>& items,
                                            std::function<void(const std::string& id)> on_click) override;
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app/invoke.h"
+
 namespace app {
 
 class Application;
@@ -16,6 +18,8 @@ struct Hooks {
   // The sign-in task for one received link of the program's scheme, run on
   // the runtime by `app::on_open_url`. Without it links are dropped.
   std::function<void(Application&, const std::string& link)> sign_in_link;
+  // The page's command handler; without it every command is not found.
+  CommandHandler commands;
   // Run on the main thread when the event loop has ended (`on_run_event`),
   // before the process exits (installing a waiting update); its outcome is
   // not looked at.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,9 +7,6 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-
-#include "model/result.h"
-#include "platform/folder_chooser/folder_chooser.h"
 
 namespace app {
 
@@ -36,18 +32,6 @@ class Shell {
   virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
   // Asks the event loop to end; the process then exits with `code`.
   virtual void exit(int code) = 0;
-
-  // Opens a local file in the program the desktop chose for its type;
-  // `Error::Io` when none takes it. Any thread.
-  virtual model::Status open_file(const std::filesystem::path& path) = 0;
-  // Shows a file selected in the file manager. Returns at once, without
-  // waiting on the file manager; fails only when the request cannot be made.
-  virtual model::Status reveal(const std::filesystem::path& path) = 0;
-  // The native chooser for one folder; none when the user cancels. It waits
-  // for the user: call it from the pool for blocking work only.
-  virtual std::optional<platform::folder_chooser::Chosen> choose_folder() = 0;
-  // The user's Documents folder; none when it cannot be told.
-  virtual std::optional<std::filesystem::path> documents_folder() = 0;
 
   // Main thread, during set-up: the menu-bar icon with its menu; clicks
   // reach `on_click` on the main thread. Gives the failure text when it cannot.

@@ -8,7 +8,9 @@
 
 namespace app {
 
-identity::Context sign_in_context(Application& app) {
+identity::Context sign_in_context(Application& app) { return sign_in_context(app, platform::opener::desktop()); }
+
+identity::Context sign_in_context(Application& app, platform::opener::Opener& opener) {
   AppState& state = app.state();
   return identity::Context{
       .store = state.store(),
@@ -22,7 +24,7 @@ identity::Context sign_in_context(Application& app) {
       .emit_sign_in_failed = [&app](const std::string& text) { emit_sign_in_failed(app, text); },
       .log_failure = [&app](const std::string& label, const model::Error& error) { log_failure(app, label, error); },
       .show = [&app] { show(app); },
-      .opener = platform::opener::desktop(),
+      .opener = opener,
       .now = [] { return std::chrono::steady_clock::now(); },
   };
 }

@@ -1,6 +1,7 @@
 #include "app/commands/destination.h"
 
 #include "model/uuid.h"
+#include "store/settings.h"
 
 namespace commands {
 namespace {
@@ -35,6 +36,13 @@ void remember(model::Settings& settings, model::Destination destination) {
   std::erase_if(recent, [&](const model::Destination& d) { return d.client_uuid == destination.client_uuid; });
   recent.insert(recent.begin(), std::move(destination));
   if (recent.size() > recent_clients_limit) recent.resize(recent_clients_limit);
+}
+
+model::Status remember(const store::Store& store, const model::Account& account, model::Destination destination) {
+  auto written = store::update_settings(store, account.id(),
+                                        [&](model::Settings& settings) { remember(settings, std::move(destination)); });
+  if (!written) return std::move(written).error();
+  return {};
 }
 
 }  // namespace commands

@@ -2,9 +2,11 @@
 
 #include <cstddef>
 
+#include "model/account.h"
 #include "model/destination.h"
 #include "model/result.h"
 #include "model/settings.h"
+#include "store/store.h"
 
 namespace commands {
 
@@ -20,5 +22,10 @@ model::Status validate_destination(const model::Destination& destination);
 // recent Clients, in place of any entry of the same Client, and keeps the
 // newest `recent_clients_limit`. The caller reads and writes the Settings.
 void remember(model::Settings& settings, model::Destination destination);
+
+// The same on the account's stored Settings, read, changed and written back
+// under the process's one lock for Settings changes. A failed read writes
+// nothing.
+model::Status remember(const store::Store& store, const model::Account& account, model::Destination destination);
 
 }  // namespace commands

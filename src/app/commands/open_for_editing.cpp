@@ -1,8 +1,7 @@
 #include "app/commands/open_for_editing.h"
 
-#include "app/app/application.h"
-#include "app/app/services.h"
-#include "app/app/state.h"
+#include "app/commands/host.h"
+#include "app/commands/events.h"
 #include "app/commands/destination.h"
 #include "app/commands/editable_file.h"
 #include "app/commands/file_turns.h"
@@ -30,23 +29,23 @@ model::Result<editing::EditSession> prepare(const store::Store& store, const mod
 
 }  // namespace
 
-model::Status open_for_editing(app::Application& app, const std::string& file, const model::Destination& destination,
+model::Status open_for_editing(Host& host, const std::string& file, const model::Destination& destination,
                                open_files::OpenFiles& probe, network::StallLimit limit) {
   if (!model::is_uuid(file)) return model::Error::invalid("This Client or folder is unavailable");
   if (auto valid = validate_destination(destination); !valid) return valid;
-  auto account = app.state().account();
+  auto account = host.account();
   if (!account) return std::move(account).error();
   const std::string account_id = account->id();
-  const store::Store& store = app.state().store();
+  const store::Store& store = host.store();
 
   FileTurn turn(account_id, file);
   auto existing = editing::open_session_for(store, account_id, file);
   if (!existing) return std::move(existing).error();
-  if (*existing && editing::holds_work(**existing)) return open_local(app, (*existing)->local_path);
+  if (*existing && editing::holds_work(**existing)) return open_local(host, (*existing)->local_path);
 
   auto answer = network::request<EditEnvelope>(*account, network::Method::Get, "/files/" + file + "/edit");
   if (!answer) {
-    if (*existing) return open_local(app, (*existing)->local_path);
+    if (*existing) return open_local(host, (*existing)->local_path);
     if (answer.error().is(model::Error::Kind::Api) && answer.error().status() == 409) {
       return model::Error::invalid("This document is part of a signature request or approval, so it can't be edited");
     }
@@ -57,8 +56,8 @@ model::Status open_for_editing(app::Application& app, const std::string& file, c
   if (*existing) {
     auto replaced = editing::replace_if_stale(store, account_id, (*existing)->id, latest.version, probe);
     if (!replaced) return std::move(replaced).error();
-    if (!*replaced) return open_local(app, (*existing)->local_path);
-    app::emit_changed(app);
+    if (!*replaced) return open_local(host, (*existing)->local_path);
+    emit_changed(host);
   }
 
   auto session = editing::begin(store, account_id, file, latest.name, latest.version, destination);
@@ -70,13 +69,21 @@ model::Status open_for_editing(app::Application& app, const std::string& file, c
     (void)editing::discard(store, account_id, session->id);
     return std::move(ready).error();
   }
-  app::emit_changed(app);
-  return open_local(app, ready->local_path);
+  emit_changed(host);
+  return open_local(host, ready->local_path);
 }
 
-model::Status open_for_editing(app::Application& app, const std::string& file, const model::Destination& destination) {
+model::Status open_for_editing(Host& host, const std::string& file, const model::Destination& destination) {
   open_files::SystemOpenFiles probe;
-  return open_for_editing(app, file, destination, probe);
+  return open_for_editing(host, file, destination, probe);
+}
+
+Reply open_for_editing(Host& host, Arguments& args) {
+  auto file = args.text("file");
+  auto destination = args.destination("destination");
+  if (args.refused()) return *args.refused();
+  auto opened = open_for_editing(host, file, destination);
+  return opened ? Reply::null() : Reply::error(opened.error());
 }
 
 }  // namespace commands

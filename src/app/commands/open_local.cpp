@@ -1,11 +1,11 @@
 #include "app/commands/open_local.h"
 
-#include "app/app/application.h"
+#include "app/commands/host.h"
 
 namespace commands {
 
-model::Status open_local(app::Application& app, const std::filesystem::path& path) {
-  if (!app.shell().open_file(path)) return model::Error::invalid("No app on this computer opens this file type");
+model::Status open_local(Host& host, const std::filesystem::path& path) {
+  if (!host.desktop().open_file(path)) return model::Error::invalid("No app on this computer opens this file type");
   return {};
 }
 

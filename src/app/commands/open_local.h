@@ -4,14 +4,13 @@
 
 #include "model/result.h"
 
-namespace app {
-class Application;
-}
 
 namespace commands {
 
+class Host;
+
 // Opens a local file in the program the desktop chose for its type. Any
 // failure is "No app on this computer opens this file type".
-model::Status open_local(app::Application& app, const std::filesystem::path& path);
+model::Status open_local(Host& host, const std::filesystem::path& path);
 
 }  // namespace commands

@@ -80,6 +80,8 @@ void Reply::value(const nlohmann::json& value) const {
   pending_->answer(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), {});
 }
 
+void Reply::written(std::string json) const { pending_->answer(std::move(json), {}); }
+
 void Reply::failure(const std::string& text) const { pending_->answer(std::nullopt, text); }
 
 }  // namespace platform::webview

@@ -16,6 +16,8 @@ class Reply {
   explicit Reply(std::shared_ptr<Pending> pending) : pending_(std::move(pending)) {}
 
   void value(const nlohmann::json& value) const;
+  // A value already written as JSON text, passed on as it is.
+  void written(std::string json) const;
   void failure(const std::string& text) const;
 
  private:

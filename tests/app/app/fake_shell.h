@@ -33,31 +33,6 @@ class FakeShell : public app::Shell {
     record([&] { events.push_back({std::string(event), payload}); });
   }
   void exit(int code) override { record([&] { exit_codes.push_back(code); }); }
-  model::Status open_file(const std::filesystem::path& path) override {
-    bool refused = false;
-    record([&] {
-      opened_files.push_back(path);
-      refused = refuse_open;
-    });
-    if (refused) return model::Error::io("no program for this type");
-    return {};
-  }
-  model::Status reveal(const std::filesystem::path& path) override {
-    record([&] { revealed.push_back(path); });
-    return {};
-  }
-  std::optional<platform::folder_chooser::Chosen> choose_folder() override {
-    std::optional<platform::folder_chooser::Chosen> answer;
-    record([&] {
-      ++folder_choosers;
-      answer = chosen_folder;
-    });
-    return answer;
-  }
-  std::optional<std::filesystem::path> documents_folder() override {
-    std::lock_guard lock(mutex);
-    return documents;
-  }
   std::optional<std::string> add_tray_icon(const std::vector<app::MenuItem>& items,
                                            std::function<void(const std::string&)> on_click) override {
     record([&] {
@@ -85,13 +60,6 @@ class FakeShell : public app::Shell {
   std::optional<std::vector<app::MenuItem>> tray_items;
   std::function<void(const std::string&)> tray_click;
   std::optional<std::string> tray_failure;
-  std::vector<std::filesystem::path> opened_files;
-  bool refuse_open = false;
-  std::vector<std::filesystem::path> revealed;
-  int folder_choosers = 0;
-  // What the folder chooser answers; none is a cancel.
-  std::optional<platform::folder_chooser::Chosen> chosen_folder;
-  std::optional<std::filesystem::path> documents;
 
  private:
   template <typename Change>

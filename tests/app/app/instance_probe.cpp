@@ -29,16 +29,6 @@ class PrintingShell : public app::Shell {
   void notify(const std::string& title, const std::string&) override { say("notify " + title); }
   void emit(std::string_view event, const nlohmann::json&) override { say("emit " + std::string(event)); }
   void exit(int code) override { say("exit " + std::to_string(code)); }
-  model::Status open_file(const std::filesystem::path& path) override {
-    say("open " + path.string());
-    return {};
-  }
-  model::Status reveal(const std::filesystem::path& path) override {
-    say("reveal " + path.string());
-    return {};
-  }
-  std::optional<platform::folder_chooser::Chosen> choose_folder() override { return std::nullopt; }
-  std::optional<std::filesystem::path> documents_folder() override { return std::nullopt; }
   std::optional<std::string> add_tray_icon(const std::vector<app::MenuItem>&,
                                            std::function<void(const std::string&)>) override {
     return std::nullopt;

@@ -56,7 +56,7 @@ TEST_F(BrowseTest, ClientSearchIsCutToTwoHundredCodePointsAndFormEncoded) {
   };
   fake_.on("GET", "/api/v1/clients/browse", Reply{.body = R"({"data":[]})"});
   for (const auto& c : cases) {
-    auto answer = commands::browse_clients(app(), c.query, c.page);
+    auto answer = commands::browse_clients(host_, c.query, c.page);
     ASSERT_TRUE(answer.ok()) << c.what << ": " << answer.error().debug();
     EXPECT_EQ(last_query(), c.sent) << c.what;
   }
@@ -78,11 +78,11 @@ TEST_F(BrowseTest, IdentifiersInEveryUuidFormAreSentAsWritten) {
     fake_.on("GET", "/api/v1/clients/" + in_path + "/files", Reply{.body = "[]"});
     fake_.on("POST", "/api/v1/clients/" + in_path + "/folders", Reply{.status = 201, .body = "{}"});
     fake_.on("PATCH", "/api/v1/clients/" + in_path + "/folders/" + in_path, Reply{.body = "{}"});
-    EXPECT_TRUE(commands::browse_jobs(app().state(), id, 0).ok()) << id;
-    EXPECT_TRUE(commands::browse_folders(app(), id, id, 2).ok()) << id;
-    EXPECT_TRUE(commands::browse_files(app(), id, id, 0).ok()) << id;
-    EXPECT_TRUE(commands::create_folder(app().state(), id, id, "Tax").ok()) << id;
-    EXPECT_TRUE(commands::rename_folder(app().state(), id, id, "Tax").ok()) << id;
+    EXPECT_TRUE(commands::browse_jobs(host_, id, 0).ok()) << id;
+    EXPECT_TRUE(commands::browse_folders(host_, id, id, 2).ok()) << id;
+    EXPECT_TRUE(commands::browse_files(host_, id, id, 0).ok()) << id;
+    EXPECT_TRUE(commands::create_folder(host_, id, id, "Tax").ok()) << id;
+    EXPECT_TRUE(commands::rename_folder(host_, id, id, "Tax").ok()) << id;
   }
   auto requests = fake_.requests();
   ASSERT_EQ(requests.size(), 20u);
@@ -100,13 +100,13 @@ TEST_F(BrowseTest, MalformedIdentifiersAreRefusedBeforeSignInAndSendNothing) {
   sign_out();
   const std::optional<std::string> none;
   for (const std::string bad : {"", "0f8fad5b-d9cb-469f-a165-70867728950", "not-a-uuid", " 0f8fad5bd9cb469fa16570867728950e"}) {
-    EXPECT_EQ(commands::browse_jobs(app().state(), bad, 0).error().text(), unavailable) << bad;
-    EXPECT_EQ(commands::browse_folders(app(), bad, none, 0).error().text(), unavailable) << bad;
-    EXPECT_EQ(commands::browse_folders(app(), client_uuid, bad, 0).error().text(), unavailable) << bad;
-    EXPECT_EQ(commands::browse_files(app(), bad, none, 0).error().text(), unavailable) << bad;
-    EXPECT_EQ(commands::create_folder(app().state(), bad, none, "x").error().text(), unavailable) << bad;
-    EXPECT_EQ(commands::create_folder(app().state(), client_uuid, bad, "x").error().text(), unavailable) << bad;
-    EXPECT_EQ(commands::rename_folder(app().state(), client_uuid, bad, "x").error().text(), unavailable) << bad;
+    EXPECT_EQ(commands::browse_jobs(host_, bad, 0).error().text(), unavailable) << bad;
+    EXPECT_EQ(commands::browse_folders(host_, bad, none, 0).error().text(), unavailable) << bad;
+    EXPECT_EQ(commands::browse_folders(host_, client_uuid, bad, 0).error().text(), unavailable) << bad;
+    EXPECT_EQ(commands::browse_files(host_, bad, none, 0).error().text(), unavailable) << bad;
+    EXPECT_EQ(commands::create_folder(host_, bad, none, "x").error().text(), unavailable) << bad;
+    EXPECT_EQ(commands::create_folder(host_, client_uuid, bad, "x").error().text(), unavailable) << bad;
+    EXPECT_EQ(commands::rename_folder(host_, client_uuid, bad, "x").error().text(), unavailable) << bad;
   }
   EXPECT_TRUE(fake_.requests().empty());
 }
@@ -115,9 +115,9 @@ TEST_F(BrowseTest, TopLevelListsSendAnEmptyFolderAndNewFoldersANullParent) {
   fake_.on("GET", "/api/v1/clients/" + std::string(client_uuid) + "/folders", Reply{.body = "[]"});
   fake_.on("POST", "/api/v1/clients/" + std::string(client_uuid) + "/folders", Reply{.status = 201, .body = "{}"});
   fake_.on("PATCH", "/api/v1/clients/" + std::string(client_uuid) + "/folders/" + folder_uuid, Reply{.body = "{}"});
-  ASSERT_TRUE(commands::browse_folders(app(), client_uuid, std::nullopt, 0).ok());
-  ASSERT_TRUE(commands::create_folder(app().state(), client_uuid, std::nullopt, "  ").ok());
-  ASSERT_TRUE(commands::rename_folder(app().state(), client_uuid, folder_uuid, "R&D \"2026\"").ok());
+  ASSERT_TRUE(commands::browse_folders(host_, client_uuid, std::nullopt, 0).ok());
+  ASSERT_TRUE(commands::create_folder(host_, client_uuid, std::nullopt, "  ").ok());
+  ASSERT_TRUE(commands::rename_folder(host_, client_uuid, folder_uuid, "R&D \"2026\"").ok());
   auto requests = fake_.requests();
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].query, "parent_uuid=&page=1");
@@ -149,7 +149,7 @@ TEST_F(BrowseTest, TheWorkspacesAnswerIsHandedBackAndItsFailuresBecomeTheirTexts
   };
   for (const auto& c : cases) {
     fake_.on("GET", path, c.reply);
-    auto answer = commands::browse_jobs(app().state(), client_uuid, 0);
+    auto answer = commands::browse_jobs(host_, client_uuid, 0);
     if (c.value) {
       ASSERT_TRUE(answer.ok()) << c.reply.body << ": " << answer.error().debug();
       EXPECT_EQ(*answer, *c.value);
@@ -158,32 +158,24 @@ TEST_F(BrowseTest, TheWorkspacesAnswerIsHandedBackAndItsFailuresBecomeTheirTexts
       EXPECT_EQ(answer.error().text(), c.text);
     }
   }
-  EXPECT_EQ(failure_log(), "");  // Job lists log nothing
+  EXPECT_TRUE(host_.logged().empty());  // Job lists log nothing
 }
 
 TEST_F(BrowseTest, FailuresAreLoggedUnderTheirLabelsWhereTheyShouldBe) {
   fake_.on("GET", "/api/v1/clients/browse", Reply{.status = 500});
-  EXPECT_EQ(commands::browse_clients(app(), "a", 0).error().text(), "The server could not accept this request (500)");
-  EXPECT_EQ(commands::browse_folders(app(), client_uuid, "", 0).error().text(), unavailable);
+  EXPECT_EQ(commands::browse_clients(host_, "a", 0).error().text(), "The server could not accept this request (500)");
+  EXPECT_EQ(commands::browse_folders(host_, client_uuid, "", 0).error().text(), unavailable);
   sign_out();
-  EXPECT_EQ(commands::browse_clients(app(), "a", 0).error().text(), "Sign in to continue");
-  EXPECT_EQ(commands::browse_files(app(), client_uuid, std::nullopt, 0).error().text(), "Sign in to continue");
-  EXPECT_EQ(commands::create_folder(app().state(), client_uuid, std::nullopt, "x").error().text(),
+  EXPECT_EQ(commands::browse_clients(host_, "a", 0).error().text(), "Sign in to continue");
+  EXPECT_EQ(commands::browse_files(host_, client_uuid, std::nullopt, 0).error().text(), "Sign in to continue");
+  EXPECT_EQ(commands::create_folder(host_, client_uuid, std::nullopt, "x").error().text(),
             "Sign in to continue");
 
-  std::vector<std::string> tails;
-  std::istringstream lines(failure_log());
-  for (std::string line; std::getline(lines, line);) {
-    // "<seconds> <version> <label>: <text>..."
-    auto first = line.find(' ');
-    auto second = line.find(' ', first + 1);
-    tails.push_back(line.substr(second + 1));
-  }
-  EXPECT_EQ(tails, (std::vector<std::string>{
-                       "clients: The server could not accept this request (500)",
-                       "folders: This Client or folder is unavailable",
-                       "files: Sign in to continue",
-                   }));
+  EXPECT_EQ(host_.logged(), (std::vector<std::pair<std::string, std::string>>{
+                                {"clients", "The server could not accept this request (500)"},
+                                {"folders", unavailable},
+                                {"files", "Sign in to continue"},
+                            }));
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(EditSessionTest, FinishingEndsOrClosesByState) {
     auto before = queue().size();
     auto copy = copy_in(c.kind);
     auto events = changed_events();
-    auto finished = commands::finish_editing(app(), copy.id);
+    auto finished = commands::finish_editing(host_, copy.id);
     auto now = stored(copy);
     int kind = static_cast<int>(c.kind);
     if (c.failure) {
@@ -100,7 +100,7 @@ TEST_F(EditSessionTest, OnlyRefusedChangesAreSavedAsACopy) {
   for (Kind kind : {Kind::Opening, Kind::Unchanged, Kind::Saving, Kind::Failed}) {
     auto copy = copy_in(kind);
     auto events = changed_events();
-    auto saved = commands::save_edit_copy(app(), copy.id);
+    auto saved = commands::save_edit_copy(host_, copy.id);
     ASSERT_FALSE(saved.ok()) << static_cast<int>(kind);
     EXPECT_EQ(saved.error().text(), only_refused);
     EXPECT_EQ(stored(copy), copy);
@@ -110,7 +110,7 @@ TEST_F(EditSessionTest, OnlyRefusedChangesAreSavedAsACopy) {
   auto before = queue().size();
   auto refused = copy_in(Kind::Conflict);
   auto events = changed_events();
-  ASSERT_TRUE(commands::save_edit_copy(app(), refused.id).ok());
+  ASSERT_TRUE(commands::save_edit_copy(host_, refused.id).ok());
   EXPECT_FALSE(stored(refused));
   EXPECT_FALSE(std::filesystem::exists(refused.local_path.parent_path()));
   auto items = queue();
@@ -125,7 +125,7 @@ TEST_F(EditSessionTest, DiscardingRemovesEveryStateAndCancelsItsPendingUpload) {
   for (Kind kind : {Kind::Opening, Kind::Unchanged, Kind::Changed, Kind::Saving, Kind::Conflict, Kind::Failed}) {
     auto copy = copy_in(kind);
     auto events = changed_events();
-    ASSERT_TRUE(commands::discard_edit(app(), copy.id).ok()) << static_cast<int>(kind);
+    ASSERT_TRUE(commands::discard_edit(host_, copy.id).ok()) << static_cast<int>(kind);
     EXPECT_FALSE(stored(copy)) << static_cast<int>(kind);
     EXPECT_FALSE(std::filesystem::exists(copy.local_path.parent_path())) << static_cast<int>(kind);
     EXPECT_EQ(changed_events(), events + 1);
@@ -143,25 +143,25 @@ TEST_F(EditSessionTest, DiscardingRemovesEveryStateAndCancelsItsPendingUpload) {
 
 TEST_F(EditSessionTest, ShowingRevealsTheCopysRealPath) {
   auto copy = copy_in(Kind::Unchanged);
-  ASSERT_TRUE(commands::show_edit(app(), copy.id).ok());
+  ASSERT_TRUE(commands::show_edit(host_, copy.id).ok());
   std::filesystem::remove(copy.local_path);
-  auto missing = commands::show_edit(app(), copy.id);
+  auto missing = commands::show_edit(host_, copy.id);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().text(), "The folder could not open");
-  std::lock_guard lock(shell_.mutex);
-  EXPECT_EQ(shell_.revealed, std::vector<std::filesystem::path>{std::filesystem::canonical(copy.local_path.parent_path()) /
+  std::lock_guard lock(host_.desktop_.mutex);
+  EXPECT_EQ(host_.desktop_.revealed, std::vector<std::filesystem::path>{std::filesystem::canonical(copy.local_path.parent_path()) /
                                                                 copy.local_path.filename()});
-  EXPECT_TRUE(shell_.events.empty());
+  EXPECT_TRUE(host_.desktop_.events.empty());
 }
 
 TEST_F(EditSessionTest, AnUnknownCopyOrNobodySignedInChangesNothing) {
-  using Command = model::Status (*)(app::Application&, const std::string&);
+  using Command = model::Status (*)(commands::Host&, const std::string&);
   const Command commands[] = {commands::show_edit, commands::finish_editing, commands::save_edit_copy,
                               commands::discard_edit};
   auto copy = copy_in(Kind::Unchanged);
-  for (auto command : commands) EXPECT_EQ(command(app(), "no-such-copy").error().text(), gone_text);
+  for (auto command : commands) EXPECT_EQ(command(host_, "no-such-copy").error().text(), gone_text);
   sign_out();
-  for (auto command : commands) EXPECT_EQ(command(app(), copy.id).error().text(), "Sign in to continue");
+  for (auto command : commands) EXPECT_EQ(command(host_, copy.id).error().text(), "Sign in to continue");
   EXPECT_EQ(stored(copy), copy);
   EXPECT_EQ(changed_events(), 0u);
 }

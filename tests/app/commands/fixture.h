@@ -2,8 +2,12 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "app/app/app_fixture.h"
+#include <gtest/gtest.h>
+
+#include "fake_host.h"
 #include "model/account.h"
 #include "model/destination.h"
 #include "support/fake_workspace.h"
@@ -14,21 +18,21 @@ inline const char* const unavailable = "This Client or folder is unavailable";
 inline const char* const client_uuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
 inline const char* const folder_uuid = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
 
-// A started application over the fake shell, signed in to the fake
-// workspace with a token in its keychain.
-class CommandsTest : public app_test::AppFixture {
+// The commands' host over a real store and a recording desktop, signed in
+// to the fake workspace with a token in its keychain.
+class CommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override;
+  CommandsTest();
 
-  app::Application& app() { return *app_; }
-  const store::Store& store() { return app_->state().store(); }
-  void sign_out() { app_->state().set_account(std::nullopt); }
-  // The lines of the failure log; empty when there is none.
-  std::string failure_log() const;
+  const store::Store& store() { return host_.store(); }
+  void sign_out() { host_.clear_account(); }
   std::size_t changed_events();
+  std::vector<std::filesystem::path> opened_files();
   static model::Destination folder_destination();
 
+  // Declared first: the host's pools finish before the fake goes.
   test_support::FakeWorkspace fake_;
+  FakeHost host_;
   model::Account account_;
 };
 

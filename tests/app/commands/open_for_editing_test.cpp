@@ -49,7 +49,7 @@ class OpenForEditingTest : public commands_test::CommandsTest {
   }
 
   model::Status open(network::StallLimit limit = {.window = 2s}) {
-    return commands::open_for_editing(app(), file_uuid, commands_test::CommandsTest::folder_destination(), probe_,
+    return commands::open_for_editing(host_, file_uuid, commands_test::CommandsTest::folder_destination(), probe_,
                                       limit);
   }
   std::vector<EditSession> sessions() {
@@ -71,10 +71,6 @@ class OpenForEditingTest : public commands_test::CommandsTest {
     std::size_t count = 0;
     for (const auto& request : fake_.requests()) count += request.path == path ? 1 : 0;
     return count;
-  }
-  std::vector<std::filesystem::path> opened_files() {
-    std::lock_guard lock(shell_.mutex);
-    return shell_.opened_files;
   }
   // Everything below the editing folder: a failed download leaves nothing.
   std::vector<std::filesystem::path> files_below_editing() {
@@ -196,11 +192,11 @@ TEST_F(OpenForEditingTest, WithoutACopyTheWorkspacesRefusalIsTheAnswer) {
 }
 
 TEST_F(OpenForEditingTest, ArgumentsAndSignInAreCheckedBeforeAnyRequest) {
-  auto bad_file = commands::open_for_editing(app(), "budget", folder_destination(), probe_);
+  auto bad_file = commands::open_for_editing(host_, "budget", folder_destination(), probe_);
   EXPECT_EQ(bad_file.error().text(), commands_test::unavailable);
   auto bad_destination = folder_destination();
   bad_destination.folder_uuid.reset();
-  EXPECT_EQ(commands::open_for_editing(app(), file_uuid, bad_destination, probe_).error().text(),
+  EXPECT_EQ(commands::open_for_editing(host_, file_uuid, bad_destination, probe_).error().text(),
             "Choose a Client and folder");
   sign_out();
   EXPECT_EQ(open().error().text(), "Sign in to continue");
@@ -306,8 +302,8 @@ TEST_F(OpenForEditingTest, ANameWithTwoDotsKeepsItsExtension) {
 
 TEST_F(OpenForEditingTest, ACopyNoProgramOpensStaysReadyForEditing) {
   {
-    std::lock_guard lock(shell_.mutex);
-    shell_.refuse_open = true;
+    std::lock_guard lock(host_.desktop_.mutex);
+    host_.desktop_.open_file_fails = true;
   }
   offer(3, own_download());
   serve("/downloads/budget", {.body = "v3"});

@@ -1,0 +1,66 @@
+#include "app/commands/handler.h"
+
+#include <memory>
+
+namespace commands {
+namespace {
+
+// Runs the first part of a TaskAndPool command, then its job on the pool.
+void run_staged(const Command& command, Host& host, const nlohmann::json& args, Responder respond) {
+  Staged staged = Reply::failure(unexpected_failure);
+  try {
+    Arguments arguments(command.name, args);
+    staged = command.staged(host, arguments);
+  } catch (...) {
+    staged = Reply::failure(unexpected_failure);
+  }
+  if (auto* reply = std::get_if<Reply>(&staged)) {
+    respond(std::move(*reply));
+    return;
+  }
+  host.spawn_blocking([job = std::get<PoolJob>(std::move(staged)), respond = std::move(respond)] {
+    respond(run_job(job));
+  });
+}
+
+}  // namespace
+
+bool invoke(Host& host, std::string_view name, const nlohmann::json& args, Responder respond) {
+  const Command* command = find(name);
+  if (command == nullptr) return false;
+  switch (command->runs) {
+    case Runs::Inline:
+      respond(run_body(*command, host, args));
+      break;
+    case Runs::Task:
+      host.spawn_blocking([&host, command, args, respond = std::move(respond)] {
+        respond(run_body(*command, host, args));
+      });
+      break;
+    case Runs::TaskAndPool:
+      host.spawn([&host, command, args, respond = std::move(respond)]() mutable {
+        run_staged(*command, host, args, std::move(respond));
+      });
+      break;
+  }
+  return true;
+}
+
+Reply run_body(const Command& command, Host& host, const nlohmann::json& args) {
+  try {
+    Arguments arguments(command.name, args);
+    return command.body(host, arguments);
+  } catch (...) {
+    return Reply::failure(unexpected_failure);
+  }
+}
+
+Reply run_job(const PoolJob& job) {
+  try {
+    return job.work();
+  } catch (...) {
+    return Reply::failure(job.abnormal);
+  }
+}
+
+}  // namespace commands

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/commands/desktop.h"
+#include "model/account.h"
+#include "model/result.h"
+#include "store/store.h"
+
+namespace commands {
+
+// The running application as the commands see it: its state, its runtime,
+// its updater and its desktop. The shell provides one for the life of the
+// process; tests give one over a real store and a recording desktop.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  virtual Desktop& desktop() = 0;
+  virtual const store::Store& store() = 0;
+
+  // A copy of the signed-in account; "Sign in to continue" when nobody is.
+  virtual model::Result<model::Account> account() = 0;
+  // Nobody is signed in any more (the stored account is the caller's).
+  virtual void clear_account() = 0;
+  // When every one of `paths` was dropped on the main window, takes them out
+  // and gives true; otherwise leaves the dropped set as it was. An empty list
+  // takes nothing and gives true.
+  virtual bool take_dropped(const std::vector<std::filesystem::path>& paths) = 0;
+
+  // Starts a browser sign-in to the workspace the user typed.
+  virtual model::Status begin_sign_in(std::string_view typed) = 0;
+
+  // The running program's version, e.g. "0.1.11".
+  virtual std::string version() = 0;
+  // The version of the downloaded update waiting for install, if any.
+  virtual std::optional<std::string> waiting_update() = 0;
+  // The waiting update's version, or that of one newly downloaded (then
+  // "desktop:changed" was sent); none when nothing newer is offered. Blocks
+  // on the network.
+  virtual model::Result<std::optional<std::string>> fetch_update() = 0;
+  // Takes the waiting update out and installs it: false when none waited.
+  // Does not restart.
+  virtual model::Result<bool> install_update() = 0;
+
+  // Appends one line to the failure log: `label`, the error's text and its
+  // causes. A failure to log is swallowed.
+  virtual void log_failure(const std::string& label, const model::Error& error) = 0;
+
+  // A task of the runtime's worker threads; it must never block.
+  virtual void spawn(std::function<void()> task) = 0;
+  // A job of the runtime's pool for blocking work (network, dialogs waited
+  // on, files, the store).
+  virtual void spawn_blocking(std::function<void()> job) = 0;
+};
+
+}  // namespace commands

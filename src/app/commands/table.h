@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "app/commands/arguments.h"
+#include "app/commands/host.h"
+#include "app/commands/reply.h"
+
+namespace commands {
+
+// Where a command runs. Inline: on the main thread, answered before the
+// handler returns. Task: away from the main thread, all of it on the pool for
+// blocking work, since it waits on the network. TaskAndPool: a quick first
+// part (arguments, account, checks) as a task of the worker threads, then the
+// dialog, capture and store work as one job of the pool for blocking work.
+enum class Runs { Inline, Task, TaskAndPool };
+
+// The blocking second part of a TaskAndPool command.
+struct PoolJob {
+  std::function<Reply()> work;
+  // The command's own answer when the job ends abnormally (throws).
+  const char* abnormal;
+};
+// What the first part of a TaskAndPool command gives: its answer already,
+// or the job that will give it.
+using Staged = std::variant<Reply, PoolJob>;
+
+using Body = Reply (*)(Host& host, Arguments& args);
+using StagedBody = Staged (*)(Host& host, Arguments& args);
+
+struct Command {
+  std::string_view name;
+  Runs runs;
+  // Inline and Task commands.
+  Body body = nullptr;
+  // TaskAndPool commands.
+  StagedBody staged = nullptr;
+};
+
+// The 28 commands the page may call.
+std::span<const Command> table();
+
+// The command of that exact name (letter case and blanks count), or none.
+const Command* find(std::string_view name);
+
+}  // namespace commands
