@@ -12,7 +12,6 @@
 #include "app/commands/reply.h"
 #include "model/result.h"
 
-
 // The workspace's lists and folder changes, passed through: each command
 // checks its identifiers and the signed-in account, makes one request and
 // hands back the workspace's JSON answer as it came. Identifiers are sent

@@ -6,7 +6,6 @@
 #include "app/commands/reply.h"
 #include "model/result.h"
 
-
 // The user's actions on one editing copy, by its session id. Each acts for
 // the signed-in account and, once its change is stored, tells the page.
 namespace commands {

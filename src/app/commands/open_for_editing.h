@@ -9,7 +9,6 @@
 #include "model/result.h"
 #include "open_files/open_files.h"
 
-
 namespace commands {
 
 class Host;

@@ -4,7 +4,6 @@
 
 #include "model/result.h"
 
-
 namespace commands {
 
 class Host;

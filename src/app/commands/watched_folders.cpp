@@ -57,16 +57,14 @@ model::Result<std::optional<std::filesystem::path>> chosen_folder(Host& host) {
 
 }  // namespace
 
-model::Result<nlohmann::json> watch_suggestions(Host& host) {
+model::Result<std::string> watch_suggestions(Host& host) {
   auto account = host.account();
   if (!account) return std::move(account).error();
   auto folders = watched_folders(host.store(), *account);
   if (!folders) return std::move(folders).error();
   auto suggestions = suggested_folders(host, *folders);
   if (!suggestions) return std::move(suggestions).error();
-  auto written = watched::suggestions_json(*suggestions);
-  if (!written) return std::move(written).error();
-  return nlohmann::json::parse(*written);
+  return watched::suggestions_json(*suggestions);
 }
 
 model::Status watch_folder(Host& host, const model::Account& account,
@@ -129,6 +127,10 @@ model::Status file_watched(Host& host, const model::Account& account, const std:
 model::Status dismiss_watched(Host& host, const std::string& id) {
   auto account = host.account();
   if (!account) return std::move(account).error();
+  // The page is told when the PDF it shows is no longer there to dismiss.
+  if (!host.store().watched_file(account->id(), id)) {
+    return model::Error::invalid("This file is no longer waiting to be filed");
+  }
   if (auto dismissed = watched::dismiss(host.store(), account->id(), id); !dismissed) return dismissed;
   emit_changed(host);
   return {};
@@ -161,7 +163,8 @@ Reply by_id(Host& host, Arguments& args, model::Status (*command)(Host&, const s
 Reply watch_suggestions(Host& host, Arguments& args) {
   if (args.refused()) return *args.refused();
   auto suggestions = watch_suggestions(host);
-  return suggestions ? Reply::value(*suggestions) : Reply::error(suggestions.error());
+  // Written by the record's own writer, "path" before "label".
+  return suggestions ? Reply::written(*suggestions) : Reply::error(suggestions.error());
 }
 
 Staged watch_folder(Host& host, Arguments& args) {

@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "app/commands/arguments.h"
 #include "app/commands/reply.h"
 #include "app/commands/table.h"
@@ -13,14 +11,13 @@
 #include "model/destination.h"
 #include "model/result.h"
 
-
 // The watched folders of the signed-in account and the PDFs waiting in them.
 namespace commands {
 
 class Host;
 
-// The folders offered for watching, as the page's JSON list.
-model::Result<nlohmann::json> watch_suggestions(Host& host);
+// The folders offered for watching, as the page's JSON list: [{"path", "label"}].
+model::Result<std::string> watch_suggestions(Host& host);
 // Adds the suggested folder (made when missing) or, without one, the folder
 // the user picks in the chooser; a cancelled chooser changes nothing. It
 // waits for the user and copies nothing on the main thread: run it on the
