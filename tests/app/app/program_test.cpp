@@ -58,9 +58,11 @@ class ProgramTest : public ::testing::Test {
                                                 });
   }
 
-  // The page loaded and its first command was answered.
+  // The page loaded and its first command was answered: the snapshot of
+  // nobody signed in, through the program's own command handler.
   static void expect_page_answered(Process& process) {
-    ASSERT_TRUE(process.wait_for_output("page: reply to snapshot: failure This part of Corvanta is not available yet"))
+    ASSERT_TRUE(process.wait_for_output(
+        R"(page: reply to snapshot: value {"account":null,"settings":{"autostart":false,"recent_clients":[],)"))
         << process.output();
     EXPECT_NE(process.output().find("page: loaded corvanta://app/index.html"), std::string::npos) << process.output();
     EXPECT_EQ(process.output().find("policy violation"), std::string::npos) << process.output();

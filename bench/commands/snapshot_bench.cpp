@@ -1,0 +1,155 @@
+// The page loads the snapshot after every change event, on the main thread,
+// and the snapshot reads the account's whole history; this measures one
+// snapshot of a long-used account: 1,000 queue items, 50 editing copies and
+// 200 PDFs waiting to be filed. Goal: at most 20 ms.
+//
+// Usage: bench_commands_snapshot [rounds (30)]
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/commands/snapshot.h"
+#include "bench_data.h"
+#include "editing/session.h"
+#include "model/account.h"
+#include "store/settings.h"
+#include "store/store.h"
+#include "watched/file.h"
+#include "watched/filing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A desktop that does nothing: the snapshot asks none of it.
+class QuietDesktop final : public commands::Desktop {
+ public:
+  void show() override {}
+  void notify(const std::string&, const std::string&) override {}
+  void emit(std::string_view, const nlohmann::json&) override {}
+  model::Status open_address(const std::string&) override { return {}; }
+  model::Result<std::vector<commands::PickedFile>> choose_files(const commands::FilePick&) override {
+    return std::vector<commands::PickedFile>{};
+  }
+  std::optional<fs::path> documents_folder() override { return std::nullopt; }
+  model::Status set_autostart(bool) override { return {}; }
+  model::Status restart() override { return {}; }
+};
+
+class BenchHost final : public commands::Host {
+ public:
+  BenchHost(store::Store store, model::Account account) : store_(std::move(store)), account_(std::move(account)) {}
+  commands::Desktop& desktop() override { return desktop_; }
+  const store::Store& store() override { return store_; }
+  model::Result<model::Account> account() override { return account_; }
+  void clear_account() override {}
+  bool take_dropped(const std::vector<fs::path>&) override { return false; }
+  model::Status begin_sign_in(std::string_view) override { return {}; }
+  std::string version() override { return "0.1.11"; }
+  std::optional<std::string> waiting_update() override { return std::nullopt; }
+  model::Result<std::optional<std::string>> fetch_update() override { return std::optional<std::string>(); }
+  model::Result<bool> install_update() override { return false; }
+  void spawn(std::function<void()> task) override { task(); }
+  void spawn_blocking(std::function<void()> job) override { job(); }
+
+ private:
+  QuietDesktop desktop_;
+  store::Store store_;
+  model::Account account_;
+};
+
+bool fill(const store::Store& store, const std::string& account) {
+  std::vector<model::QueueItem> items;
+  for (int n = 0; n < 1000; ++n) items.push_back(bench::completed_item(n, account));
+  if (!store.insert_batch(items)) return false;
+  for (int n = 0; n < 50; ++n) {
+    editing::EditSession edit;
+    edit.id = "edit-" + std::to_string(n);
+    edit.account = account;
+    edit.file_uuid = "0a1b2c3d-4e5f-4607-8819-" + std::to_string(100000000000 + n);
+    edit.file_name = "Workpaper " + std::to_string(n) + ".xlsx";
+    edit.local_path = store.directory() / "editing" / account / edit.id / edit.file_name;
+    edit.base_version = 3;
+    edit.synced_checksum = std::string(64, 'b');
+    edit.state = editing::EditState::Editing;
+    edit.copy_to = *items[0].destination;
+    if (!store.put_edit(account, edit.id, edit)) return false;
+  }
+  for (int n = 0; n < 200; ++n) {
+    const std::string id = "watched-" + std::to_string(n);
+    const fs::path path = "/home/user/Scans/Statement " + std::to_string(n) + ".pdf";
+    watched::WatchedFile file{id, account, path, path.filename().string(), 120'000, 1'700'000'000'000'000'000ull,
+                              1'700'000'000, watched::WatchedState::ToFile, std::nullopt};
+    if (!store.put_watched(account, id, path, file)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+  const model::Account account{"https://acme.example", "8d3f7a52-5c61-4c4e-9f0a-1b2c3d4e5f60", "tenant-1", "Ada",
+                               "Acme Accounting"};
+
+  std::string pattern = (fs::temp_directory_path() / "corvanta-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const fs::path temp = pattern;
+
+  int status = 0;
+  {
+    auto store = store::Store::open(temp / "data");
+    if (!store || !fill(*store, account.id())) {
+      std::fprintf(stderr, "the bench data could not be stored\n");
+      status = 1;
+    } else {
+      BenchHost host(std::move(store).value(), account);
+      std::vector<double> times;
+      std::vector<double> reads;  // the store reads alone, for comparison
+      std::vector<double> cpu_times;  // less disturbed by other work on the machine
+      std::size_t size = 0;
+      for (int round = 0; status == 0 && round < rounds; ++round) {
+        const auto started = Clock::now();
+        const std::clock_t cpu_started = std::clock();
+        auto written = commands::write_snapshot(host);
+        cpu_times.push_back(1000.0 * static_cast<double>(std::clock() - cpu_started) / CLOCKS_PER_SEC);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        const auto reading = Clock::now();
+        const auto& store = host.store();
+        const auto id = account.id();
+        const bool read = store::settings(store, id).ok() && store.list(id).ok() && store.edits(id).ok() &&
+                          watched::to_file(store, id).ok();
+        reads.push_back(std::chrono::duration<double, std::milli>(Clock::now() - reading).count());
+        if (!written || !read) {
+          std::fprintf(stderr, "snapshot failed\n");
+          status = 1;
+        } else {
+          size = written->size();
+        }
+      }
+      if (status == 0) {
+        std::sort(times.begin(), times.end());
+        std::sort(reads.begin(), reads.end());
+        std::sort(cpu_times.begin(), cpu_times.end());
+        const double median = times[times.size() / 2];
+        std::printf("snapshot of 1000 items, 50 edits, 200 to file (%zu bytes), %d rounds: median %.1f ms, "
+                    "fastest %.1f ms, slowest %.1f ms (goal <= 20 ms: %s)\n",
+                    size, rounds, median, times.front(), times.back(), median <= 20.0 ? "met" : "missed");
+        std::printf("processor time per snapshot: median %.1f ms\n", cpu_times[cpu_times.size() / 2]);
+        std::printf("the four store reads alone: median %.1f ms, fastest %.1f ms\n", reads[reads.size() / 2],
+                    reads.front());
+      }
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(temp, ignored);
+  return status;
+}

@@ -1,0 +1,107 @@
+#include "app/app/command_host.h"
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "app/app/invoke.h"
+#include "app/app/handlers.h"
+#include "app/app/state.h"
+#include "app/commands/fake_desktop.h"
+#include "app/commands/handler.h"
+#include "app_fixture.h"
+#include "support/fake_workspace.h"
+
+namespace {
+
+using app_test::AppFixture;
+
+// The application with the page's commands plugged in as `main` does, over a
+// recording desktop.
+class CommandHostTest : public AppFixture {
+ protected:
+  CommandHostTest() {
+    hooks_.commands = [this](app::Application&, const std::string& name, const nlohmann::json& args,
+                             app::Responder respond) {
+      return commands::invoke(*host_, name, args, [respond = std::move(respond)](commands::Reply reply) {
+        respond(app::shell_reply(std::move(reply)));
+      });
+    };
+    hooks_.sign_in_link = [this](app::Application&, const std::string& link) {
+      std::lock_guard lock(links_mutex_);
+      links_.push_back(link);
+      links_changed_.notify_all();
+    };
+  }
+
+  app::Application& start() {
+    auto& app = started_app();
+    host_ = std::make_unique<app::CommandHost>(app, desktop_, updater_);
+    return app;
+  }
+
+  commands_test::FakeDesktop desktop_;
+  app::Updater updater_{updates::Installation{}};
+  std::unique_ptr<app::CommandHost> host_;
+  std::mutex links_mutex_;
+  std::condition_variable links_changed_;
+  std::vector<std::string> links_;
+};
+
+TEST_F(CommandHostTest, ThePageReachesTheCommandsThroughTheShell) {
+  auto& app = start();
+  std::optional<app::Reply> reply;
+  ASSERT_TRUE(app::on_invoke(app, "snapshot", nlohmann::json::object(), [&](app::Reply r) { reply = std::move(r); }));
+  ASSERT_TRUE(reply && std::holds_alternative<app::Value>(*reply));
+  EXPECT_TRUE(std::get<app::Value>(*reply).json.starts_with(R"({"account":null,"settings":{"autostart":false,)"))
+      << std::get<app::Value>(*reply).json;
+  EXPECT_FALSE(app::on_invoke(app, "Snapshot", nlohmann::json::object(), [](app::Reply) {}));
+
+  std::optional<app::Reply> refused;
+  ASSERT_TRUE(app::on_invoke(app, "retry", nlohmann::json::object(), [&](app::Reply r) { refused = std::move(r); }));
+  ASSERT_TRUE(refused && std::holds_alternative<app::Failure>(*refused));
+}
+
+TEST_F(CommandHostTest, TheDroppedFilesAndTheAccountAreTheApplicationStates) {
+  auto& app = start();
+  EXPECT_EQ(host_->account().error().text(), "Sign in to continue");
+  app.state().add_dropped({"/tmp/a.pdf"});
+  EXPECT_FALSE(host_->take_dropped({"/tmp/b.pdf"}));
+  EXPECT_TRUE(host_->take_dropped({"/tmp//a.pdf"}));
+  EXPECT_FALSE(host_->take_dropped({"/tmp/a.pdf"}));
+  EXPECT_EQ(host_->waiting_update(), std::nullopt);
+}
+
+TEST_F(CommandHostTest, SlowTaskCommandsLeaveALaterLaunchsLinkToBeTaken) {
+  test_support::FakeWorkspace fake;
+  fake.on("POST", "/api/v1/auth/logout", test_support::Reply{.status = 204, .delay = std::chrono::seconds(6)});
+  auto& app = start();
+  const model::Account account{fake.origin(), "user-1", "tenant-1", "Ada", "Acme"};
+  ASSERT_TRUE(fake.keychain().write({"com.corvanta.desktop", account.id()}, "tok-1").ok());
+  app.state().set_account(account);
+
+  std::atomic<int> answered{0};
+  for (int n = 0; n < 20; ++n) {
+    ASSERT_TRUE(app::on_invoke(app, "sign_out", nlohmann::json::object(), [&](app::Reply) { ++answered; }));
+  }
+
+  // A later launch hands its link over; the sign-in task runs on the
+  // runtime's worker threads, which the waiting sign-outs do not hold.
+  const std::string link = "corvanta-desktop://login/exchange?code=c&state=s";
+  app::on_second_instance(app, {"/usr/bin/corvanta-desktop", link}, "/");
+  {
+    std::unique_lock lock(links_mutex_);
+    // Well before the first sign-out can have its answer.
+    EXPECT_TRUE(links_changed_.wait_for(lock, std::chrono::seconds(4), [&] { return !links_.empty(); }));
+    EXPECT_EQ(links_, std::vector<std::string>{link});
+  }
+  // The link was taken while the sign-outs still waited on the workspace.
+  EXPECT_LT(answered.load(), 20);
+  // Every call still answers; the host must outlive them.
+  for (int waited = 0; answered.load() < 20 && waited < 600; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(answered.load(), 20);
+}
+
+}  // namespace

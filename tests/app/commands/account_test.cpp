@@ -1,0 +1,112 @@
+#include "app/commands/account.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_host.h"
+#include "support/fake_workspace.h"
+
+namespace {
+
+using commands::Reply;
+using commands_test::FakeHost;
+using test_support::FakeWorkspace;
+
+const std::vector<commands_test::FakeDesktop::Emitted> changed{{"desktop:changed", nullptr}};
+
+class SignOutTest : public ::testing::Test {
+ protected:
+  SignOutTest() {
+    account_ = commands_test::account(fake_.origin());
+    host_.sign_in(account_);
+    EXPECT_TRUE(host_.store().set("active_account", std::optional<model::Account>(account_)).ok());
+  }
+
+  bool keeps_token() {
+    auto token = fake_.keychain().read({"com.corvanta.desktop", account_.id()});
+    return token.ok() && token->has_value();
+  }
+  std::optional<model::Account> stored_account() {
+    auto stored = host_.store().setting<std::optional<model::Account>>("active_account");
+    EXPECT_TRUE(stored.ok());
+    return stored.ok() && stored->has_value() ? **stored : std::nullopt;
+  }
+
+  FakeWorkspace fake_;
+  FakeHost host_;
+  model::Account account_;
+};
+
+TEST_F(SignOutTest, AnswersOfTheWorkspaceDecideWhetherThisDeviceSignsOut) {
+  struct Case {
+    int status;
+    std::string body;
+    std::optional<std::string> failure;
+  };
+  const Case cases[] = {
+      {204, "", std::nullopt},
+      {200, "", std::nullopt},
+      {200, "not json", std::nullopt},
+      {401, R"({"error":"expired"})", std::nullopt},
+      {500, "{}", "Sign out failed. Retry to disconnect this device"},
+      {403, "{}", "Sign out failed. Retry to disconnect this device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    host_.sign_in(account_);
+    ASSERT_TRUE(host_.store().set("active_account", std::optional<model::Account>(account_)).ok());
+    ASSERT_TRUE(fake_.keychain().write({"com.corvanta.desktop", account_.id()}, "tok-1").ok());
+    host_.desktop_.events.clear();
+    fake_.on("POST", "/api/v1/auth/logout", test_support::Reply{.status = c.status, .body = c.body});
+
+    const Reply reply = host_.call("sign_out");
+    if (c.failure) {
+      EXPECT_EQ(reply, Reply::failure(*c.failure));
+      EXPECT_EQ(host_.signed_in(), account_);
+      EXPECT_EQ(stored_account(), account_);
+      EXPECT_TRUE(keeps_token());
+      EXPECT_TRUE(host_.desktop_.changed_events().empty());
+    } else {
+      EXPECT_EQ(reply, Reply::null());
+      EXPECT_EQ(host_.signed_in(), std::nullopt);
+      EXPECT_EQ(stored_account(), std::nullopt);
+      EXPECT_FALSE(keeps_token());
+      EXPECT_EQ(host_.desktop_.changed_events(), changed);
+    }
+    const auto sent = fake_.requests().back();
+    EXPECT_EQ(sent.path, "/api/v1/auth/logout");
+    EXPECT_EQ(sent.header("authorization"), "Bearer tok-1");
+  }
+}
+
+TEST_F(SignOutTest, WithoutATokenNoRequestIsSentAndTheDeviceSignsOut) {
+  EXPECT_EQ(host_.call("sign_out"), Reply::null());
+  EXPECT_TRUE(fake_.requests().empty());
+  EXPECT_EQ(host_.signed_in(), std::nullopt);
+  EXPECT_EQ(stored_account(), std::nullopt);
+  EXPECT_EQ(host_.desktop_.changed_events(), changed);
+}
+
+TEST_F(SignOutTest, WithoutAnAnswerNothingIsCleared) {
+  ASSERT_TRUE(fake_.keychain().write({"com.corvanta.desktop", account_.id()}, "tok-1").ok());
+  fake_.on("POST", "/api/v1/auth/logout", test_support::Reply{.status = 200, .body = "{}", .drop = true});
+  EXPECT_EQ(host_.call("sign_out"), Reply::failure("Sign out failed. Check your connection and retry"));
+  EXPECT_EQ(host_.signed_in(), account_);
+  EXPECT_TRUE(keeps_token());
+}
+
+TEST_F(SignOutTest, NobodySignedInAnswersSignInToContinue) {
+  host_.clear_account();
+  EXPECT_EQ(host_.call("sign_out"), Reply::failure("Sign in to continue"));
+  EXPECT_TRUE(fake_.requests().empty());
+}
+
+TEST(SignInTest, StartsABrowserSignInWhateverTheAccountIsAndChecksItsArgument) {
+  FakeHost host;
+  EXPECT_EQ(host.call("sign_in", {{"origin", " acme.example "}}), Reply::null());
+  host.sign_in(commands_test::account());
+  EXPECT_EQ(host.call("sign_in", {{"origin", "https://b.example"}}), Reply::null());
+  EXPECT_FALSE(host.call("sign_in", {{"origin", nullptr}}).ok());
+  EXPECT_EQ(host.sign_ins, (std::vector<std::string>{" acme.example ", "https://b.example"}));
+}
+
+}  // namespace
