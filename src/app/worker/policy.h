@@ -31,6 +31,14 @@ struct Verdict {
 
 // Longest wait between the tries of a cancellation that keeps failing.
 inline constexpr std::uint64_t longest_cancel_wait = 3'600;
+// Longest wait for an unreachable keychain between two tries of the queue.
+inline constexpr std::uint64_t longest_keychain_wait = 300;
+
+// 2^attempts seconds, no longer than `longest`.
+std::uint64_t back_off(std::uint32_t attempts, std::uint64_t longest);
+
+// Told once while the keychain stays unreachable.
+Notice keychain_unreachable_notice();
 
 // The failure policy: `item` as the processing left it, `error` what ended
 // it, `listed` the item as it was before the processing began (the earlier
@@ -38,7 +46,9 @@ inline constexpr std::uint64_t longest_cancel_wait = 3'600;
 // Unix seconds. A pure function; the caller saves, notifies and moves the
 // editing session.
 //
-// - 410 while uploading: the upload expired; it starts over, untold.
+// - 410 while uploading with an upload session: the upload expired; it
+//   starts over, untold. Without a session (the start call refused) it is
+//   a refusal like any other 4xx.
 // - Two-factor set-up required: the item waits 60 seconds; told only when
 //   it did not already hold that error.
 // - Anything else counts an attempt. Refusals (sign-in, the program's own
