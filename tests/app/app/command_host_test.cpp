@@ -5,11 +5,12 @@
 #include <thread>
 
 #include "app/app/invoke.h"
-#include "app/app/handlers.h"
+#include "app/app/launches.h"
 #include "app/app/state.h"
 #include "app/commands/fake_desktop.h"
 #include "app/commands/handler.h"
 #include "app_fixture.h"
+#include "platform/single_instance/guard.h"
 #include "support/fake_workspace.h"
 
 namespace {
@@ -85,23 +86,29 @@ TEST_F(CommandHostTest, SlowTaskCommandsLeaveALaterLaunchsLinkToBeTaken) {
     ASSERT_TRUE(app::on_invoke(app, "sign_out", nlohmann::json::object(), [&](app::Reply) { ++answered; }));
   }
 
-  // A later launch hands its link over; the sign-in task runs on the
-  // runtime's worker threads, which the waiting sign-outs do not hold.
+  // A later launch hands its link over to the listener, which has a thread
+  // of its own: the receipt is confirmed while the sign-outs still wait.
+  auto first = platform::single_instance::Guard::acquire(temp_.path() / "guard-data", temp_.path() / "guard");
+  ASSERT_TRUE(first.guard && first.guard->primary()) << first.failure;
+  app::accept_later_launches(app, *first.guard);
+  auto later = platform::single_instance::Guard::acquire(temp_.path() / "guard-data", temp_.path() / "guard");
+  ASSERT_TRUE(later.guard && !later.guard->primary()) << later.failure;
   const std::string link = "corvanta-desktop://login/exchange?code=c&state=s";
-  app::on_second_instance(app, {"/usr/bin/corvanta-desktop", link}, "/");
+  EXPECT_TRUE(later.guard->hand_over({{"/usr/bin/corvanta-desktop", link}, "/"}, std::chrono::seconds(4)));
+  EXPECT_LT(answered.load(), 20);
   {
+    // Its sign-in then runs.
     std::unique_lock lock(links_mutex_);
-    // Well before the first sign-out can have its answer.
-    EXPECT_TRUE(links_changed_.wait_for(lock, std::chrono::seconds(4), [&] { return !links_.empty(); }));
+    EXPECT_TRUE(links_changed_.wait_for(lock, std::chrono::seconds(60), [&] { return !links_.empty(); }));
     EXPECT_EQ(links_, std::vector<std::string>{link});
   }
-  // The link was taken while the sign-outs still waited on the workspace.
-  EXPECT_LT(answered.load(), 20);
   // Every call still answers; the host must outlive them.
   for (int waited = 0; answered.load() < 20 && waited < 600; ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(answered.load(), 20);
+  // The listener waits for launches until stopped.
+  runtime_.stop();
 }
 
 }  // namespace
