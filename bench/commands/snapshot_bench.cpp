@@ -39,6 +39,9 @@ class QuietDesktop final : public commands::Desktop {
   model::Result<std::vector<commands::PickedFile>> choose_files(const commands::FilePick&) override {
     return std::vector<commands::PickedFile>{};
   }
+  std::optional<commands::PickedFile> choose_folder() override { return std::nullopt; }
+  model::Status open_file(const fs::path&) override { return {}; }
+  model::Status reveal(const fs::path&) override { return {}; }
   std::optional<fs::path> documents_folder() override { return std::nullopt; }
   model::Status set_autostart(bool) override { return {}; }
   model::Status restart() override { return {}; }
@@ -57,6 +60,7 @@ class BenchHost final : public commands::Host {
   std::optional<std::string> waiting_update() override { return std::nullopt; }
   model::Result<std::optional<std::string>> fetch_update() override { return std::optional<std::string>(); }
   model::Result<bool> install_update() override { return false; }
+  void log_failure(const std::string&, const model::Error&) override {}
   void spawn(std::function<void()> task) override { task(); }
   void spawn_blocking(std::function<void()> job) override { job(); }
 

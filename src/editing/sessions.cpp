@@ -76,11 +76,13 @@ model::Result<bool> replace_if_stale(const store::Store& store, const std::strin
                                      open_files::OpenFiles& open_files) {
   auto session = get(store, account, edit_id);
   if (!session) return std::move(session).error();
-  if (latest <= session->base_version) return false;
   // A copy that may not be read counts as missing: only its row goes.
   const bool trusted = detail::copy_trusted(store, *session);
-  // Hashing and the probe may take seconds; nothing is held while they run.
   const auto copy = trusted ? file_state(session->local_path) : std::nullopt;
+  // A copy deleted while it held no work is as good as stale: reopening it
+  // could only hand a missing file to its program.
+  if (copy && latest <= session->base_version) return false;
+  // Hashing and the probe may take seconds; nothing is held while they run.
   if (trusted && holds_work(*session)) return false;
   if (copy && open_files.presence(session->local_path) == open_files::Presence::Open) {
     return model::Error::invalid("A newer version is in Corvanta. Close this file in its app, then open it again");

@@ -35,8 +35,9 @@ model::Result<std::optional<EditSession>> open_session_for(const store::Store& s
 // must not be thrown away.
 bool holds_work(const EditSession& session);
 
-// True when the copy was older than `latest` and held nothing, and has been
-// removed: the caller begins a fresh session. False when it is to be used.
+// True when the copy held nothing and was older than `latest` or its local
+// file is gone, and has been removed: the caller begins a fresh session.
+// False when it is to be used.
 model::Result<bool> replace_if_stale(const store::Store& store, const std::string& account,
                                      const std::string& edit_id, std::uint32_t latest,
                                      open_files::OpenFiles& open_files);

@@ -12,4 +12,10 @@ namespace url {
 // percent-escapes decoded, ill-formed UTF-8 replaced.
 std::vector<std::pair<std::string, std::string>> form_pairs(std::string_view text);
 
+// Writes pairs as an application/x-www-form-urlencoded text: the bytes of
+// each name and value kept when they are ASCII letters, digits or one of
+// "*-._", a blank written as "+", every other byte as "%" and two upper-case
+// hexadecimal digits; "=" inside a pair, "&" between pairs.
+std::string form_encode(const std::vector<std::pair<std::string, std::string>>& pairs);
+
 }  // namespace url

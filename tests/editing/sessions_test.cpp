@@ -129,6 +129,10 @@ TEST_F(SessionsTest, ReplaceIfStale) {
       {"closed", 4, none, Presence::Closed, true, 1},
       {"unsure", 4, none, Presence::Unsure, true, 1},
       {"missing copy", 4, [](EditSession& s) { std::filesystem::remove(s.local_path); }, Presence::Open, true, 0},
+      {"missing copy of the same version", 3, [](EditSession& s) { std::filesystem::remove(s.local_path); },
+       Presence::Open, true, 0},
+      {"missing copy of an older version", 2, [](EditSession& s) { std::filesystem::remove(s.local_path); },
+       Presence::Open, true, 0},
   };
   for (const auto& c : cases) {
     auto session = open_copy("Budget.xlsx", "v1", 3);

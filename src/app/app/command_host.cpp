@@ -1,5 +1,6 @@
 #include "app/app/command_host.h"
 
+#include "app/app/services.h"
 #include "app/app/sign_in.h"
 #include "app/updates/updates.h"
 #include "config/identity.h"
@@ -32,6 +33,10 @@ model::Result<std::optional<std::string>> CommandHost::fetch_update() {
 }
 
 model::Result<bool> CommandHost::install_update() { return updates::install(updater_.context(app_)); }
+
+void CommandHost::log_failure(const std::string& label, const model::Error& error) {
+  app::log_failure(app_, label, error);
+}
 
 void CommandHost::spawn(std::function<void()> task) { app_.runtime().spawn(std::move(task)); }
 

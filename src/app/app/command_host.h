@@ -25,6 +25,7 @@ class CommandHost final : public commands::Host {
   std::optional<std::string> waiting_update() override;
   model::Result<std::optional<std::string>> fetch_update() override;
   model::Result<bool> install_update() override;
+  void log_failure(const std::string& label, const model::Error& error) override;
   void spawn(std::function<void()> task) override;
   void spawn_blocking(std::function<void()> job) override;
 

@@ -10,7 +10,10 @@
 #include "platform/autostart/autostart.h"
 #include "platform/documents/documents.h"
 #include "platform/file_chooser/file_chooser.h"
+#include "platform/folder_chooser/folder_chooser.h"
+#include "platform/opener/local_file.h"
 #include "platform/opener/opener.h"
+#include "platform/reveal/reveal.h"
 
 namespace app {
 
@@ -32,6 +35,13 @@ model::Result<std::vector<commands::PickedFile>> LinuxDesktop::choose_files(cons
   if (!chosen) return std::move(chosen).error();
   return std::vector<commands::PickedFile>(chosen->begin(), chosen->end());
 }
+
+std::optional<commands::PickedFile> LinuxDesktop::choose_folder() { return platform::folder_chooser::choose(); }
+
+model::Status LinuxDesktop::open_file(const std::filesystem::path& path) { return platform::opener::open_file(path); }
+
+// The answer comes on the main loop, which this never waits for.
+model::Status LinuxDesktop::reveal(const std::filesystem::path& path) { return platform::reveal::show_item(path); }
 
 std::optional<std::filesystem::path> LinuxDesktop::documents_folder() { return platform::documents::folder(); }
 

@@ -48,6 +48,18 @@ class Desktop {
   // empty list.
   virtual model::Result<std::vector<PickedFile>> choose_files(const FilePick& pick) = 0;
 
+  // Shows the native chooser for one folder and waits for the user, as
+  // `choose_files`; none when cancelled. The chosen folder comes as a local
+  // path, or as the address the chooser gave when it has none.
+  virtual std::optional<PickedFile> choose_folder() = 0;
+
+  // Opens a local file in the program the desktop chose for its type;
+  // `Error::Io` when none takes it.
+  virtual model::Status open_file(const std::filesystem::path& path) = 0;
+  // Shows a file selected in the file manager. Returns at once, without
+  // waiting on the file manager; fails only when the request cannot be made.
+  virtual model::Status reveal(const std::filesystem::path& path) = 0;
+
   // The user's Documents folder, when there is one.
   virtual std::optional<std::filesystem::path> documents_folder() = 0;
 

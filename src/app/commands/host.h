@@ -48,6 +48,10 @@ class Host {
   // Does not restart.
   virtual model::Result<bool> install_update() = 0;
 
+  // Appends one line to the failure log: `label`, the error's text and its
+  // causes. A failure to log is swallowed.
+  virtual void log_failure(const std::string& label, const model::Error& error) = 0;
+
   // A task of the runtime's worker threads; it must never block.
   virtual void spawn(std::function<void()> task) = 0;
   // A job of the runtime's pool for blocking work (network, dialogs waited

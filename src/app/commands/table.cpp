@@ -5,16 +5,15 @@
 #include "app/commands/account.h"
 #include "app/commands/adding_files.h"
 #include "app/commands/application.h"
+#include "app/commands/browse.h"
+#include "app/commands/edit_session.h"
+#include "app/commands/open_for_editing.h"
 #include "app/commands/queue.h"
 #include "app/commands/snapshot.h"
+#include "app/commands/watched_folders.h"
 
 namespace commands {
 namespace {
-
-// The commands whose bodies are not part of this build answer so, rather
-// than pretend to work. Each row below names `unbuilt` until its body exists.
-Reply unbuilt(Host&, Arguments&) { return Reply::failure("This part of Corvanta is not available yet"); }
-Staged unbuilt_staged(Host& host, Arguments& args) { return unbuilt(host, args); }
 
 constexpr Command rows[] = {
     {"snapshot", Runs::Inline, snapshot},
@@ -28,23 +27,23 @@ constexpr Command rows[] = {
     {"accept_drop", Runs::TaskAndPool, nullptr, accept_drop},
     {"retry", Runs::Inline, retry},
     {"cancel", Runs::Inline, cancel},
-    {"browse_clients", Runs::Task, unbuilt},
-    {"browse_jobs", Runs::Task, unbuilt},
-    {"browse_folders", Runs::Task, unbuilt},
-    {"browse_files", Runs::Task, unbuilt},
-    {"create_folder", Runs::Task, unbuilt},
-    {"rename_folder", Runs::Task, unbuilt},
-    {"open_for_editing", Runs::Task, unbuilt},
-    {"show_edit", Runs::Inline, unbuilt},
-    {"finish_editing", Runs::Inline, unbuilt},
-    {"save_edit_copy", Runs::Inline, unbuilt},
-    {"discard_edit", Runs::Inline, unbuilt},
-    {"watch_suggestions", Runs::Inline, unbuilt},
-    {"watch_folder", Runs::TaskAndPool, nullptr, unbuilt_staged},
-    {"unwatch_folder", Runs::Inline, unbuilt},
-    {"file_watched", Runs::TaskAndPool, nullptr, unbuilt_staged},
-    {"dismiss_watched", Runs::Inline, unbuilt},
-    {"open_watched", Runs::Inline, unbuilt},
+    {"browse_clients", Runs::Task, browse_clients},
+    {"browse_jobs", Runs::Task, browse_jobs},
+    {"browse_folders", Runs::Task, browse_folders},
+    {"browse_files", Runs::Task, browse_files},
+    {"create_folder", Runs::Task, create_folder},
+    {"rename_folder", Runs::Task, rename_folder},
+    {"open_for_editing", Runs::Task, open_for_editing},
+    {"show_edit", Runs::Inline, show_edit},
+    {"finish_editing", Runs::Inline, finish_editing},
+    {"save_edit_copy", Runs::Inline, save_edit_copy},
+    {"discard_edit", Runs::Inline, discard_edit},
+    {"watch_suggestions", Runs::Inline, watch_suggestions},
+    {"watch_folder", Runs::TaskAndPool, nullptr, watch_folder},
+    {"unwatch_folder", Runs::Inline, unwatch_folder},
+    {"file_watched", Runs::TaskAndPool, nullptr, file_watched},
+    {"dismiss_watched", Runs::Inline, dismiss_watched},
+    {"open_watched", Runs::Inline, open_watched},
 };
 
 }  // namespace

@@ -47,6 +47,28 @@ class FakeDesktop : public commands::Desktop {
     });
     return answer;
   }
+  std::optional<commands::PickedFile> choose_folder() override {
+    std::optional<commands::PickedFile> answer;
+    record([&] {
+      ++folder_choosers;
+      chooser_threads.push_back(std::this_thread::get_id());
+      answer = chosen_folder;
+    });
+    return answer;
+  }
+  model::Status open_file(const std::filesystem::path& path) override {
+    bool fails = false;
+    record([&] {
+      opened_files.push_back(path);
+      fails = open_file_fails;
+    });
+    if (fails) return model::Error::io("no program for this type");
+    return {};
+  }
+  model::Status reveal(const std::filesystem::path& path) override {
+    record([&] { revealed.push_back(path); });
+    return {};
+  }
   std::optional<std::filesystem::path> documents_folder() override {
     std::lock_guard lock(mutex);
     return documents;
@@ -94,6 +116,12 @@ class FakeDesktop : public commands::Desktop {
   std::vector<std::thread::id> chooser_threads;
   std::vector<commands::PickedFile> chooser_answer;
   std::optional<std::filesystem::path> documents;
+  int folder_choosers = 0;
+  // What the folder chooser answers; none is a cancel.
+  std::optional<commands::PickedFile> chosen_folder;
+  std::vector<std::filesystem::path> opened_files;
+  bool open_file_fails = false;
+  std::vector<std::filesystem::path> revealed;
   std::vector<bool> autostart;
   bool autostart_fails = false;
   int restarts = 0;

@@ -90,6 +90,16 @@ model::Result<bool> FakeHost::install_update() {
   return install();
 }
 
+void FakeHost::log_failure(const std::string& label, const model::Error& error) {
+  std::lock_guard lock(mutex_);
+  logged_.emplace_back(label, error.text());
+}
+
+std::vector<std::pair<std::string, std::string>> FakeHost::logged() {
+  std::lock_guard lock(mutex_);
+  return logged_;
+}
+
 void FakeHost::spawn(std::function<void()> task) {
   asio::post(workers_, [this, task = std::move(task)] {
     {

@@ -37,6 +37,7 @@ class FakeHost : public commands::Host {
   std::optional<std::string> waiting_update() override;
   model::Result<std::optional<std::string>> fetch_update() override;
   model::Result<bool> install_update() override;
+  void log_failure(const std::string& label, const model::Error& error) override;
   void spawn(std::function<void()> task) override;
   void spawn_blocking(std::function<void()> job) override;
 
@@ -61,11 +62,14 @@ class FakeHost : public commands::Host {
   std::function<model::Result<std::optional<std::string>>()> fetch;
   std::function<model::Result<bool>()> install;
   std::vector<std::string> sign_ins;
+  // What was logged: the label and the error's text.
+  std::vector<std::pair<std::string, std::string>> logged();
 
  private:
   std::mutex mutex_;
   std::optional<model::Account> account_;
   std::vector<std::filesystem::path> dropped_;
+  std::vector<std::pair<std::string, std::string>> logged_;
   mutable std::mutex threads_mutex_;
   std::set<std::thread::id> worker_threads_;
   std::set<std::thread::id> blocking_threads_;
