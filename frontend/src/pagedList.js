@@ -18,6 +18,7 @@ export function usePagedList({ key, fetchPage, enabled = true, nextPage = (answe
     items,
     loaded: computed(() => query.data.value !== undefined),
     failed: computed(() => query.isError.value),
+    pending: computed(() => query.data.value === undefined && !query.isError.value),
     error: computed(() => query.error.value),
     hasMore: computed(() => query.hasNextPage.value),
     loadingMore: computed(() => query.isFetchingNextPage.value),
