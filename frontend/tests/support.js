@@ -49,8 +49,12 @@ export function body() {
   return document.body
 }
 
+// A button or menu item by its whole text, or by the name it shows beside a
+// badge or a tag (its truncated label).
 export function buttonByText(text, root = document.body) {
-  return [...root.querySelectorAll('button, [role="menuitem"]')].find((el) => el.textContent.trim() === text)
+  return [...root.querySelectorAll('button, [role="menuitem"]')].find(
+    (el) => el.textContent.trim() === text || el.querySelector('.truncate')?.textContent.trim() === text,
+  )
 }
 
 export async function settle() {
