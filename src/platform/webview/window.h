@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/embed/embedded.h"
+#include "platform/webview/grants.h"
 #include "platform/webview/reply.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -16,6 +17,8 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace platform::webview {
 
 struct WindowSettings {
+  // The window's name, which the grants are given for.
+  std::string label;
   std::string title;
   int width = 0;
   int height = 0;
@@ -27,6 +30,8 @@ struct WindowSettings {
   std::string scheme;
   std::string start;
   std::string content_security_policy;
+  // The shell's commands the page may call; all others are refused.
+  Grants grants;
   // Diagnostics on standard error: page loads, commands, replies and
   // content security policy violations.
   bool trace = false;
@@ -61,7 +66,8 @@ class Window {
 };
 
 // The local paths of a text/uri-list (file: URIs of this machine only;
-// others skipped), each once.
+// others skipped), each once. A path that is not valid UTF-8 is left out:
+// it cannot travel to the page as JSON text and come back unchanged.
 std::vector<std::string> paths_of_uri_list(std::string_view uri_list);
 
 }  // namespace platform::webview
