@@ -1,4 +1,4 @@
-import { destinationFor } from '@shared'
+import { destinationFor } from './desktop.js'
 
 // Words left out of a file name before a Client is suggested for it.
 export const SUGGESTION_STOP_WORDS = [

@@ -1,5 +1,5 @@
 import { reactive } from 'vue'
-import { noteTwoFactor } from '@shared'
+import { noteTwoFactor } from './desktop.js'
 
 // One user request of a component: pending while it runs, then its error text
 // (empty on success). Requests are never retried.

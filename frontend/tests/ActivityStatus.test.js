@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import ActivityStatus from '../src/components/ActivityStatus.vue'
-import { mountPage, settle } from './support.js'
+import { mountPage, settle } from './support/page.js'
 
 const top = { client_uuid: 'c1', client_name: 'Birch', folder_uuid: null, folder_name: 'Files', destination: 'root' }
 const tax = { client_uuid: 'c1', client_name: 'Birch', folder_uuid: 'f1', folder_name: 'Tax', destination: 'folder' }

@@ -1,13 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import ClientPicker from '../src/components/ClientPicker.vue'
-
-// The sidebar picker follows "desktop:changed"; the test fires it by hand.
-const events = vi.hoisted(() => ({ changed: [] }))
-vi.mock('@shared', async (original) => ({
-  ...(await original()),
-  onDesktopChanged: async (handler) => { events.changed.push(handler); return () => {} },
-}))
-import { buttonByText, fakeApi, mountPage, settle } from './support.js'
+import { installFakeDesktop } from './support/fakeDesktop.js'
+import { buttonByText, fakeApi, mountPage, settle } from './support/page.js'
 
 const client = (n) => ({ uuid: `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`, name: `Client ${n}` })
 const recent = (n) => ({ client_uuid: client(n).uuid, client_name: `Recent ${n}` })
@@ -92,6 +86,7 @@ describe('ClientPicker', () => {
   })
 
   it('offers sign-in when the list needs it and reloads on the next change after signing in', async () => {
+    const desktop = installFakeDesktop()
     let failing = true
     const api = fakeApi({
       clients: async () => { if (failing) throw 'Sign in again to continue'; return { data: [client(1)], next_page: null } },
@@ -104,11 +99,12 @@ describe('ClientPicker', () => {
     await settle()
     expect(api.signIn).toHaveBeenCalledWith('https://ws.example')
     failing = false
-    expect(events.changed).toHaveLength(1)
-    events.changed[0]()
+    expect(desktop.listening('desktop:changed')).toBe(1)
+    desktop.emit('desktop:changed')
     await settle()
     expect(rowNames('all')).toEqual(['Client 1'])
     wrapper.unmount()
+    expect(desktop.listening('desktop:changed')).toBe(0)
   })
 
   it('shows the workspace status with Retry, and no Sign in button inside the filing dialog', async () => {

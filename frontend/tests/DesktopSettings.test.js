@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import DesktopSettings from '../src/components/DesktopSettings.vue'
-import { buttonByText, deferred, fakeApi, mountPage, settle } from './support.js'
+import { buttonByText, deferred, fakeApi, mountPage, settle } from './support/page.js'
 
 const settings = (extra = {}) => ({ autostart: false, watched_folders: [{ path: '/home/a/Scans' }], recent_clients: [], ...extra })
 const alerts = () => [...document.body.querySelectorAll('[role="alert"]')].map((el) => el.textContent.trim())

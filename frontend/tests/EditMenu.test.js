@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import EditMenu from '../src/components/EditMenu.vue'
-import { buttonByText, deferred, fakeApi, mountPage, settle } from './support.js'
+import { buttonByText, deferred, fakeApi, mountPage, settle } from './support/page.js'
 
 const session = (state, extra = {}) => ({ id: 'e1', file_uuid: 'f1', file_name: 'Budget.xlsx', state, closing: false, pending_item: null, ...extra })
 const menuItems = () => [...document.body.querySelectorAll('[role="menuitem"]')].map((el) => el.textContent.trim())

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import FileBrowser from '../src/components/FileBrowser.vue'
-import { buttonByText, deferred, fakeApi, mountPage, settle } from './support.js'
+import { buttonByText, deferred, fakeApi, mountPage, settle } from './support/page.js'
 
 const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`
 const client = { uuid: uuid(1), name: 'Birch Harbor' }

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import FileToDialog from '../src/components/FileToDialog.vue'
-import { formatDate } from '@shared'
-import { buttonByText, fakeApi, mountPage, settle } from './support.js'
+import { formatDate } from '../src/desktop.js'
+import { buttonByText, fakeApi, mountPage, settle } from './support/page.js'
 
 const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`
 const birch = { uuid: uuid(1), name: 'Birch Harbor' }

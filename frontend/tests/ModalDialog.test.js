@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { h } from 'vue'
 import { mount } from '@vue/test-utils'
 import ModalDialog from '../src/components/ModalDialog.vue'
-import { settle } from './support.js'
+import { settle } from './support/page.js'
 
 afterEach(() => { vi.restoreAllMocks(); document.body.innerHTML = '' })
 

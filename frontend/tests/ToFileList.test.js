@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import ToFileList from '../src/components/ToFileList.vue'
-import { buttonByText, fakeApi, mountPage, settle } from './support.js'
+import { buttonByText, fakeApi, mountPage, settle } from './support/page.js'
 
 const birch = { uuid: '00000000-0000-4000-8000-000000000001', name: 'Birch Harbor' }
 const watched = (id, name) => ({ id, file_name: name, file_size: 2048, detected_at: 1700000000 })

@@ -3,7 +3,7 @@ import { QueryClient, VueQueryPlugin } from '@tanstack/vue-query'
 import { TooltipProvider } from 'reka-ui'
 import { defineComponent, h } from 'vue'
 import { vi } from 'vitest'
-import { desktopApi } from '@shared'
+import { desktopApi } from '../../src/desktop.js'
 
 // A promise the test settles by hand, to look at a request while it runs.
 export function deferred() {
