@@ -1,9 +1,10 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { flushPromises } from "@vue/test-utils";
 import { QueryObserver } from "@tanstack/vue-query";
 import { TWO_FACTOR_TEXT, twoFactorRequired } from "../src/desktop.js";
 import { accountOf, installFakeDesktop, queueItemOf, snapshotOf } from "./support/fakeDesktop.js";
 import { mountApp } from "./support/mountApp.js";
+import { buttonByText, settle } from "./support/page.js";
 
 let desktop;
 let mounted;
@@ -14,6 +15,7 @@ afterEach(() => {
   mounted?.wrapper.unmount();
   mounted = null;
   desktop.uninstall();
+  vi.restoreAllMocks();
   twoFactorRequired.value = false;
 });
 
@@ -322,5 +324,65 @@ describe("two-factor banner", () => {
     desktop.answer("snapshot", signedIn({}, { user_uuid: "7a1f" }));
     await changed();
     expect(page.find('[data-testid="two-factor"]').exists()).toBe(true);
+  });
+});
+
+describe("selection", () => {
+  const birch = { uuid: "00000000-0000-4000-8000-000000000001", name: "Birch Harbor" };
+  const title = () => document.body.querySelector(".toolbar-title")?.textContent.trim();
+
+  async function openBirch(snapshot) {
+    desktop.answer("browse_clients", { data: [birch], next_page: null });
+    desktop.answer("browse_folders", { data: [], next_page: null });
+    desktop.answer("browse_files", { data: { files: [], next_page: null } });
+    desktop.answer("snapshot", snapshot);
+    mounted = await mountApp({ attachTo: document.body });
+    await settle();
+    buttonByText("Birch Harbor").click();
+    await settle();
+    expect(title()).toBe("Birch Harbor");
+  }
+
+  afterEach(() => {
+    mounted?.wrapper.unmount();
+    mounted = null;
+    document.body.innerHTML = "";
+  });
+
+  it("keeps the Client shown for a later Snapshot of the same account and clears it for another tenant", async () => {
+    await openBirch(signedIn());
+    desktop.answer("snapshot", signedIn({ queue: [queueItemOf()] }));
+    await changed();
+    await settle();
+    expect(title()).toBe("Birch Harbor");
+    desktop.answer("snapshot", signedIn({}, { tenant_id: "tenant-2" }));
+    await changed();
+    await settle();
+    expect(document.body.textContent).toContain("Choose a Client");
+  });
+
+  it("hides the overlay over the sidebar, sends nothing, and shows a refused drop above the files", async () => {
+    await openBirch(signedIn());
+    desktop.answer("accept_drop", () => {
+      throw "This file type is not supported";
+    });
+    const sidebarItem = buttonByText("Birch Harbor");
+    const surface = document.body.querySelector("[data-drop-surface]");
+    const at = vi.spyOn(document, "elementFromPoint");
+
+    at.mockReturnValue(sidebarItem);
+    desktop.emit("shell:drag-over", { position: { x: 5, y: 5 } });
+    desktop.emit("shell:drag-drop", { position: { x: 5, y: 5 }, paths: ["/home/a/x.pdf"] });
+    await settle();
+    expect(document.body.querySelector('[data-testid="drop-hint"]')).toBeNull();
+    expect(desktop.commands("accept_drop")).toEqual([]);
+
+    at.mockReturnValue(surface);
+    desktop.emit("shell:drag-drop", { position: { x: 5, y: 5 }, paths: ["/home/a/x.exe"] });
+    await settle();
+    expect(desktop.commands("accept_drop")).toHaveLength(1);
+    const shown = [...document.body.querySelectorAll('[role="alert"]')].map((node) => node.textContent.trim());
+    expect(shown).toContain("These files could not be added. Drop individual PDF, image or Office files.");
+    expect(document.body.textContent).not.toContain("This file type is not supported");
   });
 });
