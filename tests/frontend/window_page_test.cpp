@@ -50,6 +50,7 @@ constexpr const char* report_screen = R"js(
     alerts: [...document.querySelectorAll("[role=alert]")].map((e) => e.textContent.trim()),
     font: getComputedStyle(document.body).fontFamily,
     background: getComputedStyle(document.documentElement).backgroundColor,
+    text: getComputedStyle(document.querySelector("h1") ?? document.body).color,
   });
 )js";
 constexpr const char* press_sign_in = R"js(
@@ -125,7 +126,11 @@ void handle(PageRun& run, const std::string& command, const nlohmann::json& args
 
 class WindowPageTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display"; }
+  static void SetUpTestSuite() {
+    // The page keeps its light colours whatever the desktop's theme.
+    g_setenv("GTK_THEME", "Adwaita:dark", TRUE);
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
+  }
 };
 
 TEST_F(WindowPageTest, SignsInFromTheBuiltPageUnderItsPolicy) {
@@ -148,6 +153,7 @@ TEST_F(WindowPageTest, SignsInFromTheBuiltPageUnderItsPolicy) {
   EXPECT_EQ((*run.screen)["alerts"], nlohmann::json::array()) << run.screen->dump();
   EXPECT_NE((*run.screen)["font"].get<std::string>().find("Inter"), std::string::npos);
   EXPECT_EQ((*run.screen)["background"], "rgb(255, 255, 255)");
+  EXPECT_EQ((*run.screen)["text"], "rgb(17, 24, 39)");
   ASSERT_TRUE(run.sign_in_args) << "the sign-in command was never called";
   EXPECT_EQ(*run.sign_in_args, nlohmann::json({{"origin", config::default_workspace}}));
   ASSERT_TRUE(run.after_sign_in);
