@@ -30,5 +30,10 @@ export default defineConfig({
   test: {
     environment: "happy-dom",
     include: ["tests/**/*.test.js"],
+    // The suite shares the machine with the rest of CTest's tests: a slow
+    // moment must not pass for a hung test.
+    testTimeout: 30000,
+    hookTimeout: 30000,
+    maxWorkers: 4,
   },
 });

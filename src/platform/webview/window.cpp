@@ -174,9 +174,13 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   return TRUE;
 }
 
-void on_trace(WebKitUserContentManager*, JSCValue* value, gpointer) {
-  char* text = jsc_value_to_string(value);
+// This signal hands over a JavaScript result, not a value as the one with a
+// reply does.
+void on_trace(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* parts = static_cast<Parts*>(data);
+  char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
   std::fprintf(stderr, "page: policy violation: %s\n", text);
+  if (parts->handlers.policy_violation) parts->handlers.policy_violation(text);
   g_free(text);
 }
 
@@ -334,7 +338,7 @@ Window::Window(WindowSettings settings, WindowHandlers handlers) : parts_(new Pa
   webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler, nullptr);
   if (parts_->settings.trace) {
     g_signal_connect(content, (std::string("script-message-received::") + trace_handler).c_str(),
-                     G_CALLBACK(on_trace), nullptr);
+                     G_CALLBACK(on_trace), parts_);
     webkit_user_content_manager_register_script_message_handler(content, trace_handler);
   }
 
@@ -380,6 +384,8 @@ void Window::hide() { post(new Job{parts_, {}, Job::Hide}); }
 void Window::emit(std::string_view event, const nlohmann::json& payload) {
   post(new Job{parts_, event_script(event, payload), Job::Emit});
 }
+
+void Window::run_script(std::string script) { post(new Job{parts_, std::move(script), Job::Emit}); }
 
 std::vector<std::string> paths_of_uri_list(std::string_view uri_list) {
   std::vector<std::string> paths;

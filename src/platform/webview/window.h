@@ -42,6 +42,8 @@ struct WindowHandlers {
   std::function<void(std::string command, nlohmann::json args, Reply reply)> command;
   std::function<void()> close_requested;
   std::function<void(std::vector<std::string> paths)> files_dropped;
+  // While tracing: each content security policy violation of the page.
+  std::function<void(std::string violation)> policy_violation;
 };
 
 // The main window with its web view. Created on the main thread after
@@ -58,6 +60,8 @@ class Window {
   void hide();
   // Sends an event to the page's listeners; lost when no page listens yet.
   void emit(std::string_view event, const nlohmann::json& payload);
+  // Runs a script in the page as it stands (the tests drive the page so).
+  void run_script(std::string script);
 
   struct Parts;
 
