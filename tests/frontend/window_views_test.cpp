@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,6 +129,24 @@ gboolean give_up(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// With CORVANTA_SCREENSHOT naming a PNG file, the run also saves a picture of
+// the window with the Client open (the one the README shows). Without a
+// window manager the window sits at the screen's top left corner.
+gboolean capture_then_continue(gpointer data) {
+  auto* run = static_cast<ViewsRun*>(data);
+  GdkWindow* root = gdk_get_default_root_window();
+  if (GdkPixbuf* picture = gdk_pixbuf_get_from_window(root, 0, 0, config::window_width, config::window_height)) {
+    GError* error = nullptr;
+    if (!gdk_pixbuf_save(picture, std::getenv("CORVANTA_SCREENSHOT"), "png", &error, nullptr)) {
+      ADD_FAILURE() << "the screenshot could not be saved: " << error->message;
+      g_error_free(error);
+    }
+    g_object_unref(picture);
+  }
+  run->window->run_script(open_to_file);
+  return G_SOURCE_REMOVE;
+}
+
 void answer(ViewsRun& run, const std::string& command, const json& args, const Reply& reply) {
   if (command == "snapshot") return reply.value(snapshot());
   if (command == "browse_clients") {
@@ -152,7 +171,8 @@ void answer(ViewsRun& run, const std::string& command, const json& args, const R
     run.window->run_script(open_client);
   } else if (step == "browser" && !args["files"].empty() && !args["arriving"].empty()) {
     run.browser = args;
-    run.window->run_script(open_to_file);
+    if (std::getenv("CORVANTA_SCREENSHOT")) g_timeout_add(2000, capture_then_continue, &run);
+    else run.window->run_script(open_to_file);
   } else if (step == "to-file" && !args["suggested"].empty() && args["suggested"][0] != "") {
     run.to_file = args;
     run.finished = true;
