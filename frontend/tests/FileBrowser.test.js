@@ -226,3 +226,39 @@ describe('FileBrowser', () => {
     wrapper.unmount()
   })
 })
+
+describe('FileBrowser refresh', () => {
+  it('redraws only the row whose upload moved on when a Snapshot rebuilds the lists', async () => {
+    const { mount } = await import('@vue/test-utils')
+    const { QueryClient, VueQueryPlugin } = await import('@tanstack/vue-query')
+    const { TooltipProvider } = await import('reka-ui')
+    const { defineComponent, h } = await import('vue')
+    fakeApi(listsApi({ folders: [folderRow(1, 'Tax')], files: [file(1, 'a.pdf'), file(2, 'b.docx')] }))
+    const redrawn = []
+    const arriving = (parts) => [
+      upload('moving', 'uploading', { parts: Array(parts).fill({}), part_checksums: Array(4).fill('c') }),
+      upload('still', 'queued'),
+    ]
+    const Host = defineComponent({ inheritAttrs: false, setup: (_, { attrs }) => () => h(TooltipProvider, null, () => h(FileBrowser, attrs)) })
+    const wrapper = mount(Host, {
+      props: props({ arriving: arriving(1), edits: [edit(2, 'editing')] }),
+      attachTo: document.body,
+      global: {
+        plugins: [[VueQueryPlugin, { queryClient: new QueryClient() }]],
+        mixins: [{ beforeUpdate() { redrawn.push(this.$options.__name ?? this.$options.name) } }],
+      },
+    })
+    await settle()
+    const bar = document.body.querySelector('[data-progress] span')
+    expect(bar.style.width).toBe('25%')
+    redrawn.length = 0
+    await wrapper.setProps({ arriving: arriving(2), edits: [edit(2, 'editing')] })
+    await settle()
+    expect(bar.style.width).toBe('50%')
+    // The toolbar's tooltips follow their parent; no list row draws again.
+    for (const rowPart of ['RowMenu', 'ContextMenuRoot', 'ContextMenuTrigger', 'UploadStatus', 'AppIcon']) {
+      expect(redrawn).not.toContain(rowPart)
+    }
+    wrapper.unmount()
+  })
+})
