@@ -386,3 +386,14 @@ describe("selection", () => {
     expect(document.body.textContent).not.toContain("This file type is not supported");
   });
 });
+
+describe("sidebar and empty state icons", () => {
+  it("draws the inbox, settings and open-folder icons at their sizes", async () => {
+    desktop.answer("snapshot", signedIn());
+    const page = await start();
+    const size = (selector) => page.find(selector).find("svg").attributes("width");
+    expect(size('[data-testid="to-file"]')).toBe("15");
+    expect(size('[data-testid="account-button"]')).toBe("15");
+    expect(page.find(".empty svg").attributes("width")).toBe("28");
+  });
+});
