@@ -25,3 +25,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 update
   "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "${missing[@]}"
 fi
+
+# The page is built with Node.js 20.19 or later (the machine's own; Debian 12's
+# nodejs is too old) and the packages of its lock file.
+root=$(cd "$(dirname "$0")/.." && pwd)
+node_version=$(node --version 2>/dev/null || true)
+if ! printf '%s\n' 20.19.0 "${node_version#v}" | sort -V -C; then
+  echo "Node.js 20.19 or later is needed to build the page (found: ${node_version:-none})" >&2
+  exit 1
+fi
+(cd "$root/frontend" && npm ci --no-fund --no-audit --loglevel=error)

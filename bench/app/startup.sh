@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Measures the program under a virtual display: the time from launch until
-# the page has loaded and its first command was answered, and the memory of
-# the whole process tree (PSS of the program and every WebKit process) once
-# idle. Goals: at most 0.8 s and 200 MiB.
+# the page shows its first screen (for a new user, the sign-in screen), the
+# memory of the whole process tree (PSS of the program and every WebKit
+# process) once idle, and the size of the built page script. Goals: at most
+# 0.8 s, 200 MiB and 300 KiB.
+#
+# The page draws its first screen from the first Snapshot and only then
+# subscribes to the program's events; its first subscription is therefore
+# the mark that the screen is in the document.
 #
 #   bench/app/startup.sh [BUILD_DIR] [RUNS]
 #
@@ -51,10 +56,14 @@ for run in $(seq "$runs"); do
   pid=$!
   exec 3<"$temp/output"
   answered=
+  shown=
   while IFS= read -r line <&3; do
-    case $line in *"page: reply to snapshot"*) answered=1; break ;; esac
+    case $line in
+      *"page: reply to snapshot"*) answered=1 ;;
+      *"page: command shell:event.listen"*) [ -n "$answered" ] && { shown=1; break; } ;;
+    esac
   done
-  [ -n "$answered" ] || { echo "the program ended before its page answered" >&2; exit 1; }
+  [ -n "$shown" ] || { echo "the program ended before its page showed a screen" >&2; exit 1; }
   # Keep draining the program's output so that it never blocks on a full pipe.
   cat <&3 >/dev/null &
   drain=$!
@@ -68,8 +77,11 @@ for run in $(seq "$runs"); do
   rm -rf "$temp"
   times+=($(( (loaded - start) / 1000000 )))
   memories+=($(( memory / 1024 )))
-  echo "run $run: page answered after ${times[-1]} ms, tree PSS ${memories[-1]} MiB at idle"
+  echo "run $run: first screen after ${times[-1]} ms, tree PSS ${memories[-1]} MiB at idle"
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-echo "median: $(median "${times[@]}") ms to page answered (goal 800), $(median "${memories[@]}") MiB PSS (goal 200)"
+echo "median: $(median "${times[@]}") ms to the first screen (goal 800), $(median "${memories[@]}") MiB PSS (goal 200)"
+for script in "$build"/frontend/page/assets/*.js; do
+  echo "page script $(basename "$script"): $(( $(stat -c %s "$script") / 1024 )) KiB before compression (goal 300)"
+done

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "config/grants.h"
 #include "config/identity.h"
 #include "config/window.h"
 
@@ -54,6 +55,8 @@ Context build_context(const platform::embed::Table& page, const platform::embed:
   context.page_scheme = config::page_scheme;
   context.page_start = config::page_start;
   context.content_security_policy = config::content_security_policy;
+  context.grants_window = config::grants_window;
+  context.granted_shell_commands.assign(config::granted_shell_commands.begin(), config::granted_shell_commands.end());
   context.icon_png = std::move(*icon);
   return context;
 }

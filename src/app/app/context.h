@@ -24,6 +24,9 @@ struct Context {
   std::string page_scheme;
   std::string page_start;
   std::string content_security_policy;
+  // The shell's commands the page may call, and the window they are for.
+  std::string grants_window;
+  std::vector<std::string> granted_shell_commands;
   // The default window icon (512 x 512 PNG), also the menu-bar icon.
   std::vector<unsigned char> icon_png;
 };

@@ -27,6 +27,7 @@ GtkShell::GtkShell(const Context& context, std::filesystem::path private_folder,
       icon_png_(context.icon_png),
       private_folder_(std::move(private_folder)) {
   platform::webview::WindowSettings settings;
+  settings.label = context.window_label;
   settings.title = context.window_title;
   settings.width = context.width;
   settings.height = context.height;
@@ -37,6 +38,7 @@ GtkShell::GtkShell(const Context& context, std::filesystem::path private_folder,
   settings.scheme = context.page_scheme;
   settings.start = context.page_start;
   settings.content_security_policy = context.content_security_policy;
+  settings.grants = {context.grants_window, context.granted_shell_commands};
   settings.trace = trace_page;
 
   platform::webview::WindowHandlers handlers;

@@ -10,12 +10,28 @@ std::string_view bridge_script() {
     handler.postMessage(JSON.stringify({ command, args: args === undefined ? {} : args })).catch((failure) => {
       throw typeof failure === "string" ? failure : failure && failure.message !== undefined ? failure.message : String(failure);
     });
-  const listen = (event, callback) => {
-    if (!listeners.has(event)) listeners.set(event, new Set());
-    const entry = (payload) => callback(payload);
-    listeners.get(event).add(entry);
-    return () => listeners.get(event).delete(entry);
-  };
+  // Subscribing and the window's own services are shell commands, checked
+  // against the page's grants like any other.
+  const listen = (event, callback) =>
+    invoke("shell:event.listen", { event }).then(() => {
+      if (!listeners.has(event)) listeners.set(event, new Set());
+      const entry = (payload) => callback(payload);
+      listeners.get(event).add(entry);
+      return () => {
+        if (listeners.get(event).delete(entry)) invoke("shell:event.unlisten", { event }).catch(() => {});
+      };
+    });
+  const emit = (event, payload) => invoke("shell:event.emit", { event, payload });
+  const emitTo = (target, event, payload) => invoke("shell:event.emit_to", { target, event, payload });
+  const scaleFactor = () => invoke("shell:window.scale_factor", {});
+  // A press on an element marked data-window-drag (and not on a control in
+  // it) moves the window, as a title bar would.
+  document.addEventListener("mousedown", (e) => {
+    const target = e.target instanceof Element ? e.target : null;
+    if (e.button !== 0 || !target || !target.closest("[data-window-drag]")) return;
+    if (target.closest("button, a, input, textarea, select, label, [role=button]")) return;
+    invoke("shell:window.start_dragging", {}).catch(() => {});
+  });
   const dispatch = (message) => {
     for (const entry of [...(listeners.get(message.event) || [])]) {
       try {
@@ -30,7 +46,7 @@ std::string_view bridge_script() {
     document.addEventListener("securitypolicyviolation", (e) =>
       trace.postMessage(`${e.effectiveDirective} ${e.blockedURI || "inline"}`));
   }
-  Object.defineProperty(window, "__corvanta", { value: Object.freeze({ invoke, listen }) });
+  Object.defineProperty(window, "__corvanta", { value: Object.freeze({ invoke, listen, emit, emitTo, scaleFactor }) });
   Object.defineProperty(window, "__corvantaDispatch", { value: dispatch });
 })();
 )js";

@@ -15,8 +15,10 @@ inline constexpr const char* trace_handler = "corvantaTrace";
 
 // The script put into the page before its own scripts: `window.__corvanta`
 // with `invoke(command, args)` (a promise of the reply; rejected with the
-// failure text) and `listen(event, handler)` (returns the function that ends
-// the subscription). While tracing it also reports policy violations.
+// failure text), `listen(event, handler)` (a promise of the function that
+// ends the subscription), `emit`, `emitTo` and `scaleFactor`; a press on an
+// element marked `data-window-drag` moves the window. While tracing it also
+// reports policy violations.
 std::string_view bridge_script();
 
 // A command message as the page's bridge sends it: {"command": text, "args": any}.

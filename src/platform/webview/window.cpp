@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "platform/embed/embedded.h"
@@ -22,6 +23,14 @@ struct Window::Parts {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   bool dragging = false;
+  // The last pointer press in the page, which a window drag starts from.
+  struct Press {
+    guint button = 0;
+    gdouble x_root = 0;
+    gdouble y_root = 0;
+    guint32 time = 0;
+  };
+  std::optional<Press> press;
 };
 
 namespace {
@@ -78,6 +87,53 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
+void emit_now(Parts* parts, const std::string& script) {
+  webkit_web_view_evaluate_javascript(parts->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+int scale_factor_of(Parts* parts) { return gtk_widget_get_scale_factor(parts->window); }
+
+std::optional<std::string> text_argument(const nlohmann::json& args, const char* key) {
+  auto found = args.find(key);
+  if (!args.is_object() || found == args.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+// The shell's own services that the grants let the page use.
+void run_shell_command(Parts* parts, const CommandMessage& message, const Reply& answer) {
+  const std::string& command = message.command;
+  const auto payload = [&] { return message.args.is_object() ? message.args.value("payload", nlohmann::json()) : nullptr; };
+  if (command == "shell:event.listen" || command == "shell:event.unlisten") {
+    // Events reach every listener of the page; the check above is the grant.
+    if (!text_argument(message.args, "event")) return answer.failure("The event name is missing");
+    return answer.value(nullptr);
+  }
+  if (command == "shell:event.emit") {
+    const auto event = text_argument(message.args, "event");
+    if (!event) return answer.failure("The event name is missing");
+    emit_now(parts, event_script(*event, payload()));
+    return answer.value(nullptr);
+  }
+  if (command == "shell:event.emit_to") {
+    const auto event = text_argument(message.args, "event");
+    const auto target = text_argument(message.args, "target");
+    if (!event || !target) return answer.failure("The event name or its target is missing");
+    if (*target == parts->settings.label) emit_now(parts, event_script(*event, payload()));
+    return answer.value(nullptr);
+  }
+  if (command == "shell:window.scale_factor") return answer.value(scale_factor_of(parts));
+  if (command == "shell:window.start_dragging") {
+    if (!parts->press) return answer.failure("There is no pointer press to drag the window from");
+    gtk_window_begin_move_drag(GTK_WINDOW(parts->window), static_cast<gint>(parts->press->button),
+                               static_cast<gint>(parts->press->x_root), static_cast<gint>(parts->press->y_root),
+                               parts->press->time);
+    parts->press.reset();
+    return answer.value(nullptr);
+  }
+  answer.failure(refusal_text(command));
+}
+
 gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* parts = static_cast<Parts*>(data);
   std::optional<CommandMessage> message;
@@ -102,15 +158,29 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     answer.failure("The command message is not valid");
     return TRUE;
   }
-  if (parts->handlers.command) {
-    parts->handlers.command(std::move(message->command), std::move(message->args), std::move(answer));
+  switch (route_command(message->command, parts->settings.grants, parts->settings.label)) {
+    case Route::program:
+      if (parts->handlers.command) {
+        parts->handlers.command(std::move(message->command), std::move(message->args), std::move(answer));
+      }
+      break;
+    case Route::shell:
+      run_shell_command(parts, *message, answer);
+      break;
+    case Route::refused:
+      answer.failure(refusal_text(message->command));
+      break;
   }
   return TRUE;
 }
 
-void on_trace(WebKitUserContentManager*, JSCValue* value, gpointer) {
-  char* text = jsc_value_to_string(value);
+// This signal hands over a JavaScript result, not a value as the one with a
+// reply does.
+void on_trace(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* parts = static_cast<Parts*>(data);
+  char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
   std::fprintf(stderr, "page: policy violation: %s\n", text);
+  if (parts->handlers.policy_violation) parts->handlers.policy_violation(text);
   g_free(text);
 }
 
@@ -153,12 +223,9 @@ nlohmann::json position_in_page(Parts* parts, int x, int y) {
   int page_x = x;
   int page_y = y;
   gtk_widget_translate_coordinates(parts->window, GTK_WIDGET(parts->view), x, y, &page_x, &page_y);
-  return {{"x", page_x}, {"y", page_y}};
-}
-
-void emit_now(Parts* parts, const std::string& script) {
-  webkit_web_view_evaluate_javascript(parts->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+  // GTK gives logical pixels; the page divides by the scale factor.
+  const int scale = scale_factor_of(parts);
+  return {{"x", page_x * scale}, {"y", page_y * scale}};
 }
 
 gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer data) {
@@ -187,6 +254,22 @@ void on_drag_data_received(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelec
   if (paths.empty()) return;
   if (parts->handlers.files_dropped) parts->handlers.files_dropped(paths);
   emit_now(parts, event_script("shell:drag-drop", {{"paths", paths}, {"position", position_in_page(parts, x, y)}}));
+}
+
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* parts = static_cast<Parts*>(data);
+  parts->press = Parts::Press{event->button, event->x_root, event->y_root, event->time};
+  return FALSE;
+}
+
+void on_scale_factor_changed(GObject*, GParamSpec*, gpointer data) {
+  auto* parts = static_cast<Parts*>(data);
+  emit_now(parts, event_script("shell:scale-factor-changed", scale_factor_of(parts)));
+}
+
+// The page has its own menus; WebKit's (reload, inspect, ...) is not offered.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  return TRUE;
 }
 
 void set_icon(GtkWindow* window, const std::vector<unsigned char>& png) {
@@ -255,7 +338,7 @@ Window::Window(WindowSettings settings, WindowHandlers handlers) : parts_(new Pa
   webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler, nullptr);
   if (parts_->settings.trace) {
     g_signal_connect(content, (std::string("script-message-received::") + trace_handler).c_str(),
-                     G_CALLBACK(on_trace), nullptr);
+                     G_CALLBACK(on_trace), parts_);
     webkit_user_content_manager_register_script_message_handler(content, trace_handler);
   }
 
@@ -266,6 +349,8 @@ Window::Window(WindowSettings settings, WindowHandlers handlers) : parts_(new Pa
   if (parts_->settings.trace) g_signal_connect(parts_->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(parts_->view, "decide-policy", G_CALLBACK(on_decide_policy), parts_);
   g_signal_connect(parts_->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), parts_);
+  g_signal_connect(parts_->view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  g_signal_connect(parts_->view, "button-press-event", G_CALLBACK(on_button_press), parts_);
 
   parts_->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(parts_->window);
@@ -278,6 +363,7 @@ Window::Window(WindowSettings settings, WindowHandlers handlers) : parts_(new Pa
   set_icon(window, parts_->settings.icon_png);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(parts_->view));
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), parts_);
+  g_signal_connect(window, "notify::scale-factor", G_CALLBACK(on_scale_factor_changed), parts_);
 
   // Drops land on the window, never in the web view, which would otherwise
   // open the dropped file in place of the page.
@@ -299,6 +385,8 @@ void Window::emit(std::string_view event, const nlohmann::json& payload) {
   post(new Job{parts_, event_script(event, payload), Job::Emit});
 }
 
+void Window::run_script(std::string script) { post(new Job{parts_, std::move(script), Job::Emit}); }
+
 std::vector<std::string> paths_of_uri_list(std::string_view uri_list) {
   std::vector<std::string> paths;
   const std::string text(uri_list);
@@ -309,7 +397,7 @@ std::vector<std::string> paths_of_uri_list(std::string_view uri_list) {
     // A file on another machine has no local path.
     const bool local = host == nullptr || g_ascii_strcasecmp(host, "localhost") == 0;
     g_free(host);
-    if (path == nullptr || !local) {
+    if (path == nullptr || !local || !g_utf8_validate(path, -1, nullptr)) {
       g_free(path);
       continue;
     }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/embed/embedded.h"
+#include "platform/webview/grants.h"
 #include "platform/webview/reply.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -16,6 +17,8 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace platform::webview {
 
 struct WindowSettings {
+  // The window's name, which the grants are given for.
+  std::string label;
   std::string title;
   int width = 0;
   int height = 0;
@@ -27,6 +30,8 @@ struct WindowSettings {
   std::string scheme;
   std::string start;
   std::string content_security_policy;
+  // The shell's commands the page may call; all others are refused.
+  Grants grants;
   // Diagnostics on standard error: page loads, commands, replies and
   // content security policy violations.
   bool trace = false;
@@ -37,6 +42,8 @@ struct WindowHandlers {
   std::function<void(std::string command, nlohmann::json args, Reply reply)> command;
   std::function<void()> close_requested;
   std::function<void(std::vector<std::string> paths)> files_dropped;
+  // While tracing: each content security policy violation of the page.
+  std::function<void(std::string violation)> policy_violation;
 };
 
 // The main window with its web view. Created on the main thread after
@@ -53,6 +60,8 @@ class Window {
   void hide();
   // Sends an event to the page's listeners; lost when no page listens yet.
   void emit(std::string_view event, const nlohmann::json& payload);
+  // Runs a script in the page as it stands (the tests drive the page so).
+  void run_script(std::string script);
 
   struct Parts;
 
@@ -61,7 +70,8 @@ class Window {
 };
 
 // The local paths of a text/uri-list (file: URIs of this machine only;
-// others skipped), each once.
+// others skipped), each once. A path that is not valid UTF-8 is left out:
+// it cannot travel to the page as JSON text and come back unchanged.
 std::vector<std::string> paths_of_uri_list(std::string_view uri_list);
 
 }  // namespace platform::webview

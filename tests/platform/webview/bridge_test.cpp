@@ -63,3 +63,15 @@ TEST(UriListTest, KeepsLocalFilePathsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UriListTest, LeavesOutPathsThatAreNotUtf8) {
+  // Latin-1 "é" as one byte: no JSON text carries it back unchanged.
+  const std::string list =
+      "file:///home/ana/caf%E9.pdf\r\n"
+      "file:///home/ana/caf%C3%A9.pdf\r\n";
+  EXPECT_EQ(paths_of_uri_list(list), (std::vector<std::string>{"/home/ana/caf\xC3\xA9.pdf"}));
+}
+
+}  // namespace

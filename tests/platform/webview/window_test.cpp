@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "config/grants.h"
 #include "config/window.h"
 #include "embedded/page.h"
 #include "embedded/probe_page.h"
@@ -17,8 +18,11 @@ using platform::webview::Window;
 using platform::webview::WindowHandlers;
 using platform::webview::WindowSettings;
 
-WindowSettings settings_for(const platform::embed::Table& files) {
+WindowSettings settings_for(const platform::embed::Table& files, std::string label = config::window_label) {
   WindowSettings settings;
+  settings.label = std::move(label);
+  settings.grants.window_label = config::grants_window;
+  settings.grants.commands.assign(config::granted_shell_commands.begin(), config::granted_shell_commands.end());
   settings.title = "probe";
   settings.width = 400;
   settings.height = 300;
@@ -85,6 +89,12 @@ TEST_F(WindowTest, PageReachesTheProgramOnlyThroughTheBridgeAndItsPolicy) {
   EXPECT_FALSE(r["evalRan"].get<bool>());
   EXPECT_EQ(r["evalError"], "EvalError");
   EXPECT_EQ(r["location"], std::string(config::page_origin) + "/index.html");
+  EXPECT_EQ(r["scale"], nlohmann::json({{"value", 1}}));
+  EXPECT_EQ(r["emitted"], nlohmann::json({{"value", nullptr}}));
+  EXPECT_EQ(r["selfEvents"], nlohmann::json::parse(R"([{"n":1},{"n":3}])"));
+  EXPECT_EQ(r["refused"], nlohmann::json({{"failure", "Command shell:dialog.open not allowed by ACL"}}));
+  EXPECT_EQ(r["refusedLookalike"],
+            nlohmann::json({{"failure", "Command shell:window.scale_factor2 not allowed by ACL"}}));
   const std::string violations = r["violations"].dump();
   EXPECT_NE(violations.find("script-src"), std::string::npos) << violations;
   EXPECT_NE(violations.find("img-src"), std::string::npos) << violations;

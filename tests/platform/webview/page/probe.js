@@ -29,15 +29,28 @@ async function probe() {
   result.failure = await outcome(window.__corvanta.invoke("fail", {}));
   result.unanswered = await outcome(window.__corvanta.invoke("drop", {}));
 
-  const received = new Promise((resolve) => {
-    const stop = window.__corvanta.listen("probe:event", (payload) => {
-      stop();
-      resolve(payload);
-    });
+  let resolveEvent;
+  const received = new Promise((resolve) => (resolveEvent = resolve));
+  const stop = await window.__corvanta.listen("probe:event", (payload) => {
+    stop();
+    resolveEvent(payload);
   });
   await window.__corvanta.invoke("emit", { payload: tricky });
   result.event = await received;
   result.eventMatches = same(result.event, tricky);
+
+  // The shell's own services: those granted answer, any other is refused.
+  result.scale = await outcome(window.__corvanta.scaleFactor());
+  const echoed = [];
+  const stopSelf = await window.__corvanta.listen("probe:self", (payload) => echoed.push(payload));
+  result.emitted = await outcome(window.__corvanta.emit("probe:self", { n: 1 }));
+  await window.__corvanta.emitTo("elsewhere", "probe:self", { n: 2 });
+  await window.__corvanta.emitTo("main", "probe:self", { n: 3 });
+  await settle();
+  stopSelf();
+  result.selfEvents = echoed;
+  result.refused = await outcome(window.__corvanta.invoke("shell:dialog.open", {}));
+  result.refusedLookalike = await outcome(window.__corvanta.invoke("shell:window.scale_factor2", {}));
 
   const inline = document.createElement("script");
   inline.textContent = "window.inlineRan = true;";

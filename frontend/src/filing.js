@@ -1,0 +1,82 @@
+import { destinationFor } from './desktop.js'
+
+// Words left out of a file name before a Client is suggested for it.
+export const SUGGESTION_STOP_WORDS = [
+  'amended', 'and', 'client', 'copy', 'draft', 'efile', 'engagement', 'estimate', 'estimates', 'extension',
+  'federal', 'file', 'filing', 'final', 'for', 'form', 'invoice', 'irs', 'letter', 'of', 'organiser',
+  'organizer', 'pdf', 'print', 'return', 'returns', 'scan', 'sch', 'schedule', 'signed', 'state', 'tax',
+  'the', 'ty', 'voucher', 'vouchers', 'worksheet', 'worksheets',
+]
+const MAX_FILE_WORDS = 4
+
+export function nameWords(name) {
+  return name
+    .replace(/([a-z])([A-Z])/g, '$1 $2')
+    .toLowerCase()
+    .split(/[^\p{L}]+/u)
+    .filter((word) => [...word].length >= 2)
+}
+
+export function fileWords(fileName) {
+  const dot = fileName.lastIndexOf('.')
+  const stem = dot > 0 ? fileName.slice(0, dot) : fileName
+  const unique = [...new Set(nameWords(stem))]
+  return unique.filter((word) => !SUGGESTION_STOP_WORDS.includes(word)).slice(0, MAX_FILE_WORDS)
+}
+
+// The first Client sharing the most whole words with the file; none without a shared word.
+export function bestClientMatch(words, clients) {
+  let best = null
+  let bestScore = 0
+  for (const client of clients) {
+    const own = new Set(nameWords(client.name))
+    const score = words.filter((word) => own.has(word)).length
+    if (score > bestScore) {
+      best = client
+      bestScore = score
+    }
+  }
+  return best ? { uuid: best.uuid, name: best.name } : null
+}
+
+// `search(query)` answers the first page of the Client list for a query.
+export async function suggestClient(fileName, search) {
+  const words = fileWords(fileName)
+  if (!words.length) return null
+  const first = bestClientMatch(words, (await search(words.join(' ')))?.data ?? [])
+  if (first || words.length === 1) return first
+  const longest = words.reduce((kept, word) => ([...word].length > [...kept].length ? word : kept))
+  return bestClientMatch(words, (await search(longest))?.data ?? [])
+}
+
+// Every item of every request of a Job, labelled for the user.
+export function requestItemChoices(job) {
+  const requests = job?.requests ?? []
+  const single = requests.length === 1
+  return requests.flatMap((request) =>
+    (request.items ?? []).map((item) => ({ item, label: single ? item.name : `${request.name}: ${item.name}` })),
+  )
+}
+
+export function requestItemsHeading(job) {
+  return job.requests.length === 1 ? `Use in ${job.requests[0].name}` : 'Use in a client request'
+}
+
+export function filingDestination(client, folder, job, item) {
+  const destination = destinationFor(client, folder)
+  if (job) {
+    destination.task_uuid = job.uuid
+    destination.task_name = job.name
+    if (item) {
+      destination.request_item_uuid = item.uuid
+      destination.request_item_name = item.name
+    }
+  }
+  return destination
+}
+
+// The folder names in "PDFs saved to {} show here.": the last non-empty
+// component of each watched path, whichever separator it uses.
+export function watchedFolderNames(folders) {
+  return folders.map((folder) => folder.path.split(/[/\\]/).filter(Boolean).pop() ?? folder.path).join(', ')
+}

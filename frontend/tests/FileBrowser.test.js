@@ -1,0 +1,264 @@
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import FileBrowser from '../src/components/FileBrowser.vue'
+import { buttonByText, deferred, fakeApi, mountPage, settle } from './support/page.js'
+
+const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`
+const client = { uuid: uuid(1), name: 'Birch Harbor' }
+const folderRow = (n, name, parent = null) => ({ uuid: uuid(100 + n), name, parent_uuid: parent })
+const file = (n, name, extra = {}) => ({ uuid: uuid(200 + n), name, size: 2048, updated_at: null, locked: null, web_url: `https://ws.example/f/${n}`, ...extra })
+const upload = (id, state, extra = {}) => ({ id, file_name: `${id}.pdf`, state, version_of: null, parts: [], part_checksums: [], destination: null, ...extra })
+const edit = (n, state, extra = {}) => ({ id: `edit-${n}`, file_uuid: uuid(200 + n), file_name: `f${n}`, state, closing: false, pending_item: null, ...extra })
+
+const rowsOf = (kind) => [...document.body.querySelectorAll(`[data-row="${kind}"]`)]
+const text = (el) => el.textContent.replace(/\s+/g, ' ').trim()
+const alerts = () => [...document.body.querySelectorAll('[role="alert"]')].map(text)
+const props = (extra = {}) => ({ account: 'acct', origin: 'https://ws.example', client, folder: null, dropFolder: null, arriving: [], edits: [], ...extra })
+
+function listsApi({ folders = [], files = [], foldersNext = null, filesNext = null, more = {} } = {}) {
+  return {
+    folders: async (_c, _f, page) => (page === 1 ? { data: folders, next_page: foldersNext } : { data: more.folders ?? [], next_page: null }),
+    files: async (_c, _f, page) => (page === 1 ? { data: { files, next_page: filesNext } } : { data: { files: more.files ?? [], next_page: null } }),
+  }
+}
+
+async function openContextMenu(row) {
+  row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: 5, clientY: 5 }))
+  await settle()
+  return [...document.body.querySelectorAll('[role="menu"] [role="menuitem"], [role="menu"] [role="separator"]')].map((el) => (el.getAttribute('role') === 'separator' ? '---' : text(el)))
+}
+
+afterEach(() => { vi.useRealTimers(); vi.restoreAllMocks(); document.body.innerHTML = '' })
+
+describe('FileBrowser', () => {
+  it('pages folders by next_page and files by data.next_page', async () => {
+    const api = fakeApi(listsApi({ folders: [folderRow(1, 'Tax')], foldersNext: 2, files: [file(1, 'a.pdf')], more: { folders: [folderRow(2, 'Payroll')] } }))
+    const { wrapper } = mountPage(FileBrowser, props())
+    await settle()
+    expect(api.folders).toHaveBeenCalledWith(client.uuid, null, 1)
+    expect(buttonByText('More files')).toBeUndefined()
+    buttonByText('More folders').click()
+    await settle()
+    expect(api.folders).toHaveBeenLastCalledWith(client.uuid, null, 2)
+    expect(rowsOf('folder').map(text)).toEqual(['Tax', 'Payroll'])
+    expect(rowsOf('folder').map((row) => row.getAttribute('data-drop-folder'))).toEqual([uuid(101), uuid(102)])
+    expect(wrapper.findComponent(FileBrowser).vm.folderRows.map((row) => row.name)).toEqual(['Tax', 'Payroll'])
+    wrapper.unmount()
+  })
+
+  it('shows placeholders, then the failure with Retry that fetches both lists again', async () => {
+    const folders = deferred()
+    let fail = true
+    const api = fakeApi({
+      folders: () => folders.promise,
+      files: async () => { if (fail) throw 'boom'; return { data: { files: [], next_page: null } } },
+    })
+    const { wrapper } = mountPage(FileBrowser, props())
+    await settle()
+    expect(document.body.querySelector('[aria-label="Loading Files"]').children.length).toBe(7)
+    folders.resolve({ data: [], next_page: null })
+    await settle()
+    expect(document.body.textContent).toContain('Files could not load.')
+    expect(document.body.textContent).not.toContain('No files yet')
+    fail = false
+    buttonByText('Retry').click()
+    await settle()
+    expect(api.folders).toHaveBeenCalledTimes(2)
+    expect(api.files).toHaveBeenCalledTimes(2)
+    expect(document.body.textContent).toContain('No files yet')
+    wrapper.unmount()
+  })
+
+  it('draws arriving uploads for each queue state with their bars and buttons', async () => {
+    fakeApi(listsApi())
+    const arriving = [
+      upload('q', 'queued'),
+      upload('u', 'uploading', { parts: [{}, {}, {}], part_checksums: Array(8).fill('c') }),
+      upload('f', 'failed'),
+      upload('c', 'cancelling'),
+    ]
+    const { wrapper } = mountPage(FileBrowser, props({ arriving }))
+    await settle()
+    const rows = rowsOf('arriving')
+    const pill = (row) => text(row.querySelector('[data-tone]'))
+    expect(rows.map(pill)).toEqual(['Queued', 'Uploading', 'Upload failed', 'Cancelling'])
+    expect(rows.map((row) => row.querySelector('[data-progress] span')?.style.width ?? null)).toEqual([null, '37.5%', null, null])
+    const buttons = (row) => [...row.querySelectorAll('button')].map((b) => b.getAttribute('aria-label'))
+    expect(rows.map(buttons)).toEqual([['Cancel q.pdf'], ['Cancel u.pdf'], ['Retry f.pdf', 'Cancel f.pdf'], []])
+    expect(document.body.textContent).not.toContain('No files yet')
+    wrapper.unmount()
+  })
+
+  it('reports a failed retry or cancel of an upload with the fixed text', async () => {
+    const api = fakeApi({ ...listsApi(), retry: async () => { throw 'Not in this state' } })
+    const { wrapper } = mountPage(FileBrowser, props({ arriving: [upload('f', 'failed')] }))
+    await settle()
+    document.body.querySelector('[aria-label="Retry f.pdf"]').click()
+    await settle()
+    expect(api.retry).toHaveBeenCalledWith('f')
+    expect(alerts()).toEqual(['That upload could not change. Try again.'])
+    wrapper.unmount()
+  })
+
+  it('shows the pill of each editing state and the lock badge only without a session', async () => {
+    fakeApi(listsApi({ files: [file(1, 'a.docx'), file(2, 'b.docx'), file(3, 'c.docx'), file(4, 'd.docx', { locked: 'approval' }), file(5, 'e.pdf', { locked: 'signature' })] }))
+    const edits = [edit(1, 'conflict'), edit(2, 'saving'), edit(3, 'opening'), edit(5, 'editing')]
+    const { wrapper } = mountPage(FileBrowser, props({ edits }))
+    await settle()
+    expect(rowsOf('file').map((row) => text(row.querySelector('[data-tone]')))).toEqual(['Not saved', 'Saving', 'Open', 'Approval', 'Open'])
+    expect(document.body.querySelector('[aria-label="Actions for f1"]')).not.toBeNull()
+    wrapper.unmount()
+  })
+
+  it('opens an editable file on this computer and the rest on the web', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    const api = fakeApi({ ...listsApi({ files: [file(1, 'Budget.XLSX'), file(2, 'Budget.xlsx', { locked: 'approval' }), file(3, 'notes')] }), edit: async () => ({}), openWeb: async () => null })
+    const folder = folderRow(1, 'Tax')
+    const { wrapper } = mountPage(FileBrowser, props({ folder }))
+    await settle()
+    buttonByText('Budget.XLSX').click()
+    await settle()
+    expect(api.edit).toHaveBeenCalledWith(uuid(201), { client_uuid: client.uuid, client_name: 'Birch Harbor', folder_uuid: folder.uuid, folder_name: 'Tax', destination: 'folder' })
+    expect(document.body.textContent).toContain('Budget.XLSX is open. Each save there adds a new version in Corvanta.')
+    buttonByText('Budget.xlsx').click()
+    buttonByText('notes').click()
+    await settle()
+    expect(api.openWeb.mock.calls).toEqual([['https://ws.example/f/2'], ['https://ws.example/f/3']])
+    await vi.advanceTimersByTimeAsync(8000)
+    expect(document.body.textContent).not.toContain('is open.')
+    wrapper.unmount()
+  })
+
+  it('shows the opening failure as the core words it and a failed web opening with the fixed text', async () => {
+    fakeApi({ ...listsApi({ files: [file(1, 'a.pdf'), file(2, 'b.zip')] }), edit: async () => { throw 'This file is already open' }, openWeb: async () => { throw 'no browser' } })
+    const { wrapper } = mountPage(FileBrowser, props())
+    await settle()
+    buttonByText('a.pdf').click()
+    await settle()
+    buttonByText('b.zip').click()
+    await settle()
+    expect(alerts()).toEqual(['The file could not open. Try again.', 'This file is already open'])
+    wrapper.unmount()
+  })
+
+  it('offers Rename except on the top-level Client Uploads folder, and opens folders on the web', async () => {
+    const api = fakeApi({ ...listsApi({ folders: [folderRow(1, 'Client Uploads'), folderRow(2, 'Client Uploads', uuid(999))] }), openWeb: async () => null })
+    const { wrapper } = mountPage(FileBrowser, props())
+    await settle()
+    const [top, nested] = rowsOf('folder')
+    expect(await openContextMenu(top)).toEqual(['Open', '---', 'Open in Corvanta'])
+    document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))
+    await settle()
+    expect(await openContextMenu(nested)).toEqual(['Open', 'Rename', '---', 'Open in Corvanta'])
+    buttonByText('Open in Corvanta').click()
+    await settle()
+    expect(api.openWeb).toHaveBeenCalledWith(`https://ws.example/clients/${client.uuid}/files/${uuid(102)}`)
+    wrapper.unmount()
+  })
+
+  it('lists the editing actions in the file menu and shows a failed action as the note', async () => {
+    const api = fakeApi({ ...listsApi({ files: [file(1, 'a.docx')] }), saveEditCopy: async () => { throw 'The copy could not be saved' } })
+    const { wrapper } = mountPage(FileBrowser, props({ edits: [edit(1, 'conflict')] }))
+    await settle()
+    expect(await openContextMenu(rowsOf('file')[0])).toEqual(['Open on this computer', 'Open in Corvanta', '---', 'Show in Files', 'Save my changes as a copy'])
+    buttonByText('Save my changes as a copy').click()
+    await settle()
+    expect(api.saveEditCopy).toHaveBeenCalledWith('edit-1')
+    expect(alerts()).toEqual(['The copy could not be saved'])
+    wrapper.unmount()
+  })
+
+  it('creates a folder with the trimmed name, reloads the Client lists, and keeps the dialog on refusal', async () => {
+    let refuse = true
+    const api = fakeApi({ ...listsApi(), createFolder: async () => { if (refuse) throw 'A folder with this name exists'; return {} } })
+    const { wrapper } = mountPage(FileBrowser, props())
+    await settle()
+    document.body.querySelector('[aria-label="New folder"]').click()
+    await settle()
+    const input = document.body.querySelector('#folder-name')
+    expect(input.maxLength).toBe(255)
+    input.value = '   '
+    input.dispatchEvent(new Event('input'))
+    buttonByText('Create folder').click()
+    await settle()
+    expect(api.createFolder).toHaveBeenCalledWith(client.uuid, null, '')
+    expect(alerts()).toEqual(['The folder could not be created. Check the name and try again.'])
+    expect(input.value).toBe('   ')
+    refuse = false
+    input.value = '  Payroll 2024 '
+    input.dispatchEvent(new Event('input'))
+    buttonByText('Create folder').click()
+    await settle()
+    expect(api.createFolder).toHaveBeenLastCalledWith(client.uuid, null, 'Payroll 2024')
+    expect(document.body.querySelector('#folder-name')).toBeNull()
+    expect(api.folders).toHaveBeenCalledTimes(2)
+    expect(api.files).toHaveBeenCalledTimes(2)
+    wrapper.unmount()
+  })
+
+  it('renames a folder row with its name filled in and reports the refusal', async () => {
+    const api = fakeApi({ ...listsApi({ folders: [folderRow(1, 'Tax')] }), renameFolder: async () => { throw 'Refused' } })
+    const { wrapper } = mountPage(FileBrowser, props())
+    await settle()
+    await openContextMenu(rowsOf('folder')[0])
+    buttonByText('Rename').click()
+    await settle()
+    const input = document.body.querySelector('#folder-name')
+    expect(input.value).toBe('Tax')
+    input.value = 'Taxes'
+    input.dispatchEvent(new Event('input'))
+    buttonByText('Rename').click()
+    await settle()
+    expect(api.renameFolder).toHaveBeenCalledWith(client.uuid, uuid(101), 'Taxes')
+    expect(alerts()).toEqual(['The folder could not be renamed. Check the name and try again.'])
+    wrapper.unmount()
+  })
+
+  it('marks the folder row under a drag and adds files to the folder shown', async () => {
+    const api = fakeApi({ ...listsApi({ folders: [folderRow(1, 'Tax'), folderRow(2, 'Payroll')] }), chooseFiles: async () => { throw 'whatever the core says' } })
+    const { wrapper } = mountPage(FileBrowser, props({ dropFolder: uuid(102) }))
+    await settle()
+    expect(document.body.querySelector('[data-drop-surface="files"]')).not.toBeNull()
+    expect(rowsOf('folder').map((row) => row.hasAttribute('data-drop-target'))).toEqual([false, true])
+    buttonByText('Add files').click()
+    await settle()
+    expect(api.chooseFiles).toHaveBeenCalledWith({ client_uuid: client.uuid, client_name: 'Birch Harbor', folder_uuid: null, folder_name: 'Files', destination: 'root' })
+    expect(alerts()).toEqual(['The files could not be added. Check the file type and try again.'])
+    wrapper.unmount()
+  })
+})
+
+describe('FileBrowser refresh', () => {
+  it('redraws only the row whose upload moved on when a Snapshot rebuilds the lists', async () => {
+    const { mount } = await import('@vue/test-utils')
+    const { QueryClient, VueQueryPlugin } = await import('@tanstack/vue-query')
+    const { TooltipProvider } = await import('reka-ui')
+    const { defineComponent, h } = await import('vue')
+    fakeApi(listsApi({ folders: [folderRow(1, 'Tax')], files: [file(1, 'a.pdf'), file(2, 'b.docx')] }))
+    const redrawn = []
+    const arriving = (parts) => [
+      upload('moving', 'uploading', { parts: Array(parts).fill({}), part_checksums: Array(4).fill('c') }),
+      upload('still', 'queued'),
+    ]
+    const Host = defineComponent({ inheritAttrs: false, setup: (_, { attrs }) => () => h(TooltipProvider, null, () => h(FileBrowser, attrs)) })
+    const wrapper = mount(Host, {
+      props: props({ arriving: arriving(1), edits: [edit(2, 'editing')] }),
+      attachTo: document.body,
+      global: {
+        plugins: [[VueQueryPlugin, { queryClient: new QueryClient() }]],
+        mixins: [{ beforeUpdate() { redrawn.push(this.$options.__name ?? this.$options.name) } }],
+      },
+    })
+    await settle()
+    const bar = document.body.querySelector('[data-progress] span')
+    expect(bar.style.width).toBe('25%')
+    redrawn.length = 0
+    await wrapper.setProps({ arriving: arriving(2), edits: [edit(2, 'editing')] })
+    await settle()
+    expect(bar.style.width).toBe('50%')
+    // The toolbar's tooltips follow their parent; no list row draws again.
+    for (const rowPart of ['RowMenu', 'ContextMenuRoot', 'ContextMenuTrigger', 'UploadStatus', 'AppIcon']) {
+      expect(redrawn).not.toContain(rowPart)
+    }
+    wrapper.unmount()
+  })
+})

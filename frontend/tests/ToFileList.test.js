@@ -1,0 +1,84 @@
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import ToFileList from '../src/components/ToFileList.vue'
+import { buttonByText, fakeApi, mountPage, settle } from './support/page.js'
+
+const birch = { uuid: '00000000-0000-4000-8000-000000000001', name: 'Birch Harbor' }
+const watched = (id, name) => ({ id, file_name: name, file_size: 2048, detected_at: 1700000000 })
+const text = (el) => el.textContent.replace(/\s+/g, ' ').trim()
+const suggestedCells = () => [...document.body.querySelectorAll('[data-suggested]')].map(text)
+
+afterEach(() => { vi.useRealTimers(); vi.restoreAllMocks(); document.body.innerHTML = '' })
+
+describe('ToFileList', () => {
+  it('suggests a Client once per file name and searches nothing for names without words', async () => {
+    const api = fakeApi({ clients: async () => ({ data: [birch], next_page: null }) })
+    const files = [watched('a', 'BirchHarbor_2024_Tax_Return.pdf'), watched('b', 'BirchHarbor_2024_Tax_Return.pdf'), watched('c', 'K1 Schedule.pdf')]
+    const { wrapper } = mountPage(ToFileList, { account: 'acct', files, folders: [{ path: '/home/a/Scans' }], recent: [] })
+    await settle()
+    expect(api.clients.mock.calls).toEqual([['birch harbor', 1]])
+    expect(suggestedCells()).toEqual(['Birch Harbor', 'Birch Harbor', ''])
+    wrapper.unmount()
+  })
+
+  it('shows the core text when Open or Dismiss fails and clears it when the next one starts', async () => {
+    let failDismiss = true
+    const api = fakeApi({
+      clients: async () => ({ data: [], next_page: null }),
+      openWatched: async () => { throw 'The PDF is gone' },
+      dismissWatched: async () => { if (failDismiss) throw 'Could not dismiss'; return null },
+    })
+    const { wrapper } = mountPage(ToFileList, { account: 'acct', files: [watched('a', 'Oak.pdf')], folders: [], recent: [] })
+    await settle()
+    buttonByText('Oak.pdf').click()
+    await settle()
+    expect(api.openWatched).toHaveBeenCalledWith('a')
+    expect(text(document.body.querySelector('[role="alert"]'))).toBe('The PDF is gone')
+    document.body.querySelector('[aria-label="Dismiss Oak.pdf"]').click()
+    await settle()
+    expect(text(document.body.querySelector('[role="alert"]'))).toBe('Could not dismiss')
+    failDismiss = false
+    document.body.querySelector('[aria-label="Dismiss Oak.pdf"]').click()
+    await settle()
+    expect(document.body.querySelector('[role="alert"]')).toBeNull()
+    wrapper.unmount()
+  })
+
+  it('files through the dialog with the suggestion and confirms for 8 seconds', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    const api = fakeApi({
+      clients: async () => ({ data: [birch], next_page: null }),
+      folders: async () => ({ data: [], next_page: null }),
+      jobs: async () => ({ data: [{ uuid: 'j1', name: 'Return 2024', requests: [] }], next_page: null }),
+      fileWatched: async () => null,
+    })
+    const file = watched('a', 'BirchHarbor_2024.pdf')
+    const { wrapper } = mountPage(ToFileList, { account: 'acct', files: [file], folders: [], recent: [] })
+    await settle()
+    document.body.querySelector('[aria-label="File BirchHarbor_2024.pdf"]').click()
+    await settle()
+    expect(text(document.body.querySelector('[data-chosen-client]'))).toBe('Birch Harbor')
+    buttonByText('Return 2024').click()
+    await settle()
+    buttonByText('File to Files').click()
+    await settle()
+    expect(api.fileWatched).toHaveBeenCalledWith('a', expect.objectContaining({ client_uuid: birch.uuid, task_name: 'Return 2024' }))
+    expect(document.body.querySelector('[data-chosen-client]')).toBeNull()
+    expect(text(document.body.querySelector('[role="status"]'))).toBe('BirchHarbor_2024.pdf is uploading to Birch Harbor / Files, on Return 2024.')
+    await vi.advanceTimersByTimeAsync(8000)
+    expect(document.body.querySelector('[role="status"]')).toBeNull()
+    wrapper.unmount()
+  })
+
+  it.each([
+    [[], ['No watched folders', 'Save PDFs from ProSeries or any program into a watched folder to file them here.', 'Watch a folder']],
+    [[{ path: '/Users/a/Documents/Corvanta Print/' }, { path: 'C:\\Scans' }], ['Nothing to file', 'PDFs saved to Corvanta Print, Scans show here.']],
+  ])('shows the empty state for watched folders %o', async (folders, expected) => {
+    const { wrapper, inner } = mountPage(ToFileList, { account: 'acct', files: [], folders, recent: [] })
+    await settle()
+    const lines = [...document.body.querySelector('.empty').children].filter((el) => el.tagName !== 'svg').map(text)
+    expect(lines).toEqual(expected)
+    buttonByText('Watch a folder')?.click()
+    expect(inner.emitted('settings')?.length ?? 0).toBe(folders.length ? 0 : 1)
+    wrapper.unmount()
+  })
+})

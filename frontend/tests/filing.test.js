@@ -1,0 +1,70 @@
+import { describe, expect, it, vi } from 'vitest'
+import { bestClientMatch, fileWords, filingDestination, requestItemChoices, requestItemsHeading, suggestClient, watchedFolderNames } from '../src/filing.js'
+
+describe('fileWords', () => {
+  it.each([
+    ['BirchHarbor_2024_Tax_Return.pdf', ['birch', 'harbor']],
+    ['1040_Cedar-LLC_TY2023.pdf', ['cedar', 'llc']],
+    ['K1 Schedule.pdf', []],
+    ['.pdf', []],
+    ['Oak oak OAK.pdf', ['oak']],
+    ['alpha beta gamma delta epsilon.pdf', ['alpha', 'beta', 'gamma', 'delta']],
+    ['Müller Ærø.pdf', ['müller', 'ærø']],
+    ['no-extension', ['no']],
+  ])('%s gives %o', (name, words) => {
+    expect(fileWords(name)).toEqual(words)
+  })
+})
+
+describe('bestClientMatch', () => {
+  it('takes the first Client with the highest score, whole words only', () => {
+    const clients = [{ uuid: 'a', name: 'Harbor Birch' }, { uuid: 'b', name: 'Birch Harbor Group' }, { uuid: 'c', name: 'Birchwood' }]
+    expect(bestClientMatch(['birch', 'harbor'], clients)).toEqual({ uuid: 'a', name: 'Harbor Birch' })
+    expect(bestClientMatch(['birch'], [{ uuid: 'c', name: 'Birchwood' }])).toBeNull()
+  })
+})
+
+describe('suggestClient', () => {
+  it('searches with the words, then with the longest word on no match, scoring against all words', async () => {
+    const search = vi.fn(async (query) => (query === 'oak cedar pine' ? { data: [{ uuid: 'x', name: 'Maple' }] } : { data: [{ uuid: 'y', name: 'Pine Cedar Trust' }] }))
+    expect(await suggestClient('oak cedar pine.pdf', search)).toEqual({ uuid: 'y', name: 'Pine Cedar Trust' })
+    expect(search.mock.calls).toEqual([['oak cedar pine'], ['cedar']])
+  })
+
+  it('makes no second search for one word and none at all without words', async () => {
+    const search = vi.fn(async () => ({ data: [{ uuid: 'x', name: 'Maple' }] }))
+    expect(await suggestClient('Cedar.pdf', search)).toBeNull()
+    expect(search).toHaveBeenCalledTimes(1)
+    expect(await suggestClient('K1 Schedule.pdf', search)).toBeNull()
+    expect(search).toHaveBeenCalledTimes(1)
+  })
+})
+
+const client = { uuid: 'c1', name: 'Birch' }
+const folder = { uuid: 'f1', name: 'Tax', parent_uuid: null }
+const oneRequest = { uuid: 'j1', name: 'Return 2024', due_date: '2025-04-15', requests: [{ name: 'Organizer', items: [{ uuid: 'i1', name: 'W-2', has_document: false }, { uuid: 'i2', name: '1099', has_document: true }] }] }
+const twoRequests = { ...oneRequest, requests: [...oneRequest.requests, { name: 'Payroll', items: [{ uuid: 'i3', name: 'W-3' }] }] }
+
+describe('filing choices', () => {
+  it('labels request items by the number of requests', () => {
+    expect(requestItemsHeading(oneRequest)).toBe('Use in Organizer')
+    expect(requestItemChoices(oneRequest).map((c) => c.label)).toEqual(['W-2', '1099'])
+    expect(requestItemsHeading(twoRequests)).toBe('Use in a client request')
+    expect(requestItemChoices(twoRequests).map((c) => c.label)).toEqual(['Organizer: W-2', 'Organizer: 1099', 'Payroll: W-3'])
+  })
+
+  it.each([
+    ['top level, no Job', null, null, null,
+      { client_uuid: 'c1', client_name: 'Birch', folder_uuid: null, folder_name: 'Files', destination: 'root' }],
+    ['folder with a Job', folder, oneRequest, null,
+      { client_uuid: 'c1', client_name: 'Birch', folder_uuid: 'f1', folder_name: 'Tax', destination: 'folder', task_uuid: 'j1', task_name: 'Return 2024' }],
+    ['Job request item, own name not label', folder, twoRequests, twoRequests.requests[1].items[0],
+      { client_uuid: 'c1', client_name: 'Birch', folder_uuid: 'f1', folder_name: 'Tax', destination: 'folder', task_uuid: 'j1', task_name: 'Return 2024', request_item_uuid: 'i3', request_item_name: 'W-3' }],
+  ])('%s', (_name, chosenFolder, job, item, expected) => {
+    expect(filingDestination(client, chosenFolder, job, item)).toStrictEqual(expected)
+  })
+
+  it('names watched folders by their last component', () => {
+    expect(watchedFolderNames([{ path: '/Users/a/Documents/Corvanta Print/' }, { path: 'C:\\Scans' }])).toBe('Corvanta Print, Scans')
+  })
+})
