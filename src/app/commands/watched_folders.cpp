@@ -16,13 +16,13 @@ namespace commands {
 namespace {
 
 model::Result<std::vector<watched::Suggestion>> suggested_folders(Host& host,
-                                                                  const std::vector<watched::WatchedFolder>& folders) {
+                                                                  const std::vector<model::WatchedFolder>& folders) {
   auto documents = host.desktop().documents_folder();
   if (!documents) return model::Error::invalid("The Documents folder is unavailable");
   return watched::suggestions(*documents, folders);
 }
 
-model::Result<std::vector<watched::WatchedFolder>> watched_folders(const store::Store& store,
+model::Result<std::vector<model::WatchedFolder>> watched_folders(const store::Store& store,
                                                                     const model::Account& account) {
   auto settings = store::settings(store, account.id());
   if (!settings) return std::move(settings).error();
@@ -86,13 +86,13 @@ model::Status watch_folder(Host& host, const model::Account& account,
   if (!folder.is_absolute() || !std::filesystem::is_directory(folder, unreadable)) {
     return model::Error::invalid("This folder is unavailable");
   }
-  auto started = watched::WatchedFolder::start(folder);
+  auto started = watched::start_watching(folder);
   if (!started) return std::move(started).error();
   // Read afresh: the chooser may have been open while the list changed.
   auto updated = store::update_settings(host.store(), account.id(), [&](model::Settings& settings) {
     auto& folders = settings.watched_folders;
     bool present = std::any_of(folders.begin(), folders.end(),
-                               [&](const watched::WatchedFolder& f) { return model::same_path(f.path, folder); });
+                               [&](const model::WatchedFolder& f) { return model::same_path(f.path, folder); });
     if (!present) folders.push_back(std::move(*started));
   });
   if (!updated) return std::move(updated).error();
@@ -105,7 +105,7 @@ model::Status unwatch_folder(Host& host, const std::filesystem::path& path) {
   if (!account) return std::move(account).error();
   auto updated = store::update_settings(host.store(), account->id(), [&](model::Settings& settings) {
     std::erase_if(settings.watched_folders,
-                  [&](const watched::WatchedFolder& f) { return model::same_path(f.path, path); });
+                  [&](const model::WatchedFolder& f) { return model::same_path(f.path, path); });
   });
   if (!updated) return std::move(updated).error();
   emit_changed(host);

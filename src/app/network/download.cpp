@@ -119,13 +119,8 @@ model::Status download(std::string_view address, const std::filesystem::path& ta
 
   auto answer = http->perform();
   if (file.failed()) return file.take_failure();
-  if (!answer) {
-    auto status = http->head_status();
-    if (status && !successful(*status)) {
-      return model::Error::invalid("This file couldn't be downloaded. Try again, or open it in Corvanta");
-    }
-    return std::move(answer).error();
-  }
+  // An unsuccessful answer cut short still arrives here with its status.
+  if (!answer) return std::move(answer).error();
   if (!successful(answer->status)) {
     return model::Error::invalid("This file couldn't be downloaded. Try again, or open it in Corvanta");
   }

@@ -26,10 +26,10 @@ class WatchedFoldersTest : public commands_test::CommandsTest {
   }
 
   std::filesystem::path print_folder() const { return documents_ / "Corvanta Print"; }
-  std::vector<watched::WatchedFolder> watched_folders() {
+  std::vector<model::WatchedFolder> watched_folders() {
     auto settings = store::settings(store(), account_.id());
     EXPECT_TRUE(settings.ok());
-    return settings.ok() ? settings->watched_folders : std::vector<watched::WatchedFolder>{};
+    return settings.ok() ? settings->watched_folders : std::vector<model::WatchedFolder>{};
   }
   void choose(std::optional<commands::PickedFile> answer) {
     std::lock_guard lock(host_.desktop_.mutex);
@@ -132,7 +132,7 @@ TEST_F(WatchedFoldersTest, AChosenFolderIsCheckedAndAddedOnce) {
        commands::Reply::null(), 1, 1},
       {"the same folder again", commands::PickedFile(scans / ""), commands::Reply::null(), 1, 2},
   };
-  std::optional<watched::WatchedFolder> first;
+  std::optional<model::WatchedFolder> first;
   for (const auto& c : cases) {
     choose(c.chosen);
     EXPECT_EQ(watch(), c.reply) << c.what;
@@ -155,7 +155,7 @@ TEST_F(WatchedFoldersTest, UnwatchingRemovesEveryEntryOfThePath) {
                                             {"/a//b/", 3, std::nullopt}};
               }).ok());
   EXPECT_EQ(host_.call("unwatch_folder", {{"path", "/a/b"}}), commands::Reply::null());
-  EXPECT_EQ(watched_folders(), (std::vector<watched::WatchedFolder>{{"/c", 2, std::nullopt}}));
+  EXPECT_EQ(watched_folders(), (std::vector<model::WatchedFolder>{{"/c", 2, std::nullopt}}));
   EXPECT_EQ(host_.call("unwatch_folder", {{"path", ""}}), commands::Reply::null());
   EXPECT_EQ(watched_folders().size(), 1u);
   EXPECT_EQ(changed_events(), 2u);
