@@ -1,0 +1,180 @@
+// The file browser's refresh in the program's window: a folder of 2,000
+// files with 200 uploads arriving. Each round sends "desktop:changed"; the
+// page fetches the Snapshot (one upload has moved on) and the bench takes the
+// time from the event to the upload's bar changing in the page. Goal: at most
+// 50 ms per refresh.
+//
+//   scripts/with-display.sh build/bench/page/bench_page_refresh [ROUNDS]
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "config/grants.h"
+#include "config/window.h"
+#include "embedded/page.h"
+#include "platform/webview/window.h"
+
+namespace {
+
+using nlohmann::json;
+using platform::webview::Reply;
+using platform::webview::Window;
+using platform::webview::WindowHandlers;
+using platform::webview::WindowSettings;
+
+const int file_count = std::getenv("CORVANTA_BENCH_FILES") ? std::atoi(std::getenv("CORVANTA_BENCH_FILES")) : 2000;
+constexpr int upload_count = 200;
+constexpr int warm_up_rounds = 3;
+constexpr const char* client_uuid = "00000000-0000-4000-8000-000000000001";
+
+WindowSettings program_window() {
+  WindowSettings settings;
+  settings.label = config::window_label;
+  settings.title = config::window_title;
+  settings.width = config::window_width;
+  settings.height = config::window_height;
+  settings.min_width = config::window_min_width;
+  settings.min_height = config::window_min_height;
+  settings.files = &embedded::page();
+  settings.scheme = config::page_scheme;
+  settings.start = config::page_start;
+  settings.content_security_policy = config::content_security_policy;
+  settings.grants = {config::grants_window,
+                     {config::granted_shell_commands.begin(), config::granted_shell_commands.end()}};
+  return settings;
+}
+
+json snapshot(int round) {
+  json destination = {{"client_uuid", client_uuid}, {"client_name", "Birch Harbor"}, {"folder_uuid", nullptr},
+                      {"folder_name", "Files"}, {"destination", "root"}};
+  json queue = json::array();
+  for (int n = 0; n < upload_count; ++n) {
+    // The newest upload (listed first on the page) gains a part each round.
+    const int parts = n == upload_count - 1 ? 1 + round % 7 : 1;
+    queue.push_back({{"id", "q" + std::to_string(n)}, {"file_name", "Upload " + std::to_string(n) + ".pdf"},
+                     {"state", "uploading"}, {"destination", destination}, {"version_of", nullptr},
+                     {"web_url", nullptr}, {"parts", json(std::vector<json>(parts, json::object()))},
+                     {"part_checksums", json(std::vector<std::string>(8, "c"))}});
+  }
+  return {{"account", {{"origin", "https://acme.corvanta.test"}, {"user_uuid", "6f1c1b8e-6c39-4d7a-9a55-0d2a4c0f7f11"},
+                       {"tenant_id", "tenant-1"}, {"name", "Ann van der Berg"}, {"workspace_name", "Acme Accounting"}}},
+          {"settings", {{"autostart", false},
+                        {"recent_clients", json::array({{{"client_uuid", client_uuid}, {"client_name", "Birch Harbor"}}})},
+                        {"watched_folders", json::array()}}},
+          {"queue", queue},
+          {"edits", json::array()},
+          {"to_file", json::array()},
+          {"version", "0.1.11"},
+          {"update", nullptr}};
+}
+
+json files_page() {
+  json files = json::array();
+  for (int n = 0; n < file_count; ++n) {
+    char uuid[40];
+    std::snprintf(uuid, sizeof uuid, "00000000-0000-4000-9000-%012d", n);
+    files.push_back({{"uuid", uuid}, {"name", "Document " + std::to_string(n) + ".pdf"}, {"size", 1000 + n},
+                     {"updated_at", 1765000000 + n}, {"locked", nullptr}, {"web_url", "https://acme.corvanta.test/f"}});
+  }
+  return {{"data", {{"files", files}, {"next_page", nullptr}}}};
+}
+
+// Runs again on every poll, so it declares nothing in the page's global scope.
+constexpr const char* open_client_when_ready = R"js({
+  const recent = document.querySelector("[data-section] li button");
+  if (recent && !document.querySelector("[data-row=arriving]")) recent.click();
+  window.__corvanta.invoke("report", { step: "rows", files: document.querySelectorAll("[data-row=file]").length });
+})js";
+
+// Times each refresh inside the page: from the event to the bar's change.
+constexpr const char* start_timing = R"js(
+  const bar = document.querySelector("[data-progress] span");
+  let sent = 0;
+  window.__corvanta.listen("desktop:changed", () => { sent = performance.now(); });
+  new MutationObserver(() => {
+    if (sent) window.__corvanta.invoke("report", { step: "refresh", ms: performance.now() - sent });
+    sent = 0;
+  }).observe(bar, { attributes: true });
+  window.__corvanta.invoke("report", { step: "timing" });
+)js";
+
+struct Bench {
+  Window* window = nullptr;
+  json files;
+  int rounds = 30;
+  int round = 0;
+  bool timing = false;
+  std::vector<double> times;
+};
+
+gboolean poll(gpointer data) {
+  auto* bench = static_cast<Bench*>(data);
+  if (bench->timing) return G_SOURCE_REMOVE;
+  bench->window->run_script(open_client_when_ready);
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean next_round(gpointer data) {
+  auto* bench = static_cast<Bench*>(data);
+  bench->round += 1;
+  bench->window->emit("desktop:changed", nullptr);
+  return G_SOURCE_REMOVE;
+}
+
+void answer(Bench& bench, const std::string& command, const json& args, const Reply& reply) {
+  if (std::getenv("CORVANTA_BENCH_TRACE") && command != "report") std::fprintf(stderr, "command %s\n", command.c_str());
+  if (command == "snapshot") return reply.value(snapshot(bench.round));
+  if (command == "browse_clients") return reply.value({{"data", json::array()}, {"next_page", nullptr}});
+  if (command == "browse_folders") return reply.value({{"data", json::array()}, {"next_page", nullptr}});
+  if (command == "browse_files") return reply.value(bench.files);
+  if (command != "report") return reply.failure("unexpected command " + command);
+  reply.value(nullptr);
+  const std::string step = args.value("step", "");
+  if (std::getenv("CORVANTA_BENCH_TRACE")) std::fprintf(stderr, "report %s\n", args.dump().c_str());
+  if (step == "rows" && !bench.timing && args.value("files", 0) == file_count) {
+    bench.timing = true;
+    bench.window->run_script(start_timing);
+  } else if (step == "timing") {
+    g_timeout_add(100, next_round, &bench);
+  } else if (step == "refresh") {
+    if (bench.round > warm_up_rounds) bench.times.push_back(args.value("ms", 0.0));
+    if (bench.round >= bench.rounds + warm_up_rounds) gtk_main_quit();
+    else g_timeout_add(100, next_round, &bench);
+  }
+}
+
+gboolean give_up(gpointer) {
+  std::fprintf(stderr, "the page did not finish its rounds\n");
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "needs a display\n");
+    return 1;
+  }
+  Bench bench;
+  bench.files = files_page();
+  if (argc > 1) bench.rounds = std::max(1, std::atoi(argv[1]));
+  WindowHandlers handlers;
+  handlers.command = [&bench](std::string command, json args, Reply reply) { answer(bench, command, args, reply); };
+  bench.window = new Window(program_window(), handlers);
+  bench.window->show();
+  g_timeout_add(200, poll, &bench);
+  g_timeout_add_seconds(120, give_up, nullptr);
+  gtk_main();
+  if (bench.times.empty()) return 1;
+  std::sort(bench.times.begin(), bench.times.end());
+  std::printf("file browser refresh, %d files, %d uploads, %zu rounds: median %.1f ms, min %.1f ms, max %.1f ms "
+              "(goal <= 50 ms)\n",
+              file_count, upload_count, bench.times.size(), bench.times[bench.times.size() / 2], bench.times.front(),
+              bench.times.back());
+  return 0;
+}
