@@ -44,6 +44,10 @@ void give_up(Verdict& verdict, const model::Error& error) {
 
 }  // namespace
 
+bool waiting(const model::QueueItem& item, std::uint64_t now) {
+  return item.retry_at > now && item.retry_at - now <= longest_cancel_wait;
+}
+
 Verdict judge(const model::QueueItem& listed, model::QueueItem item, const model::Error& error, std::uint64_t now) {
   using Kind = model::Error::Kind;
   Verdict verdict;

@@ -32,6 +32,12 @@ struct Verdict {
 // Longest wait between the tries of a cancellation that keeps failing.
 inline constexpr std::uint64_t longest_cancel_wait = 3'600;
 
+// Whether the item still waits at `now` (wall-clock seconds) for its next
+// try. No wait is ever set longer than `longest_cancel_wait`: a `retry_at`
+// further ahead was set before the clock was turned back, and would hold the
+// item for as long again as the clock went back; such an item is due now.
+bool waiting(const model::QueueItem& item, std::uint64_t now);
+
 // The failure policy: `item` as the processing left it, `error` what ended
 // it, `listed` the item as it was before the processing began (the earlier
 // error and state decide which failures were already told), `now` whole
