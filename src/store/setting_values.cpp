@@ -44,6 +44,20 @@ model::Status Store::set(const std::string& key, const T& value) const {
   return {};
 }
 
+template <typename T>
+model::Result<T> Store::setting_or_add(const std::string& key, const T& value) const {
+  auto payload = model::to_json(value);
+  if (!payload) return std::move(payload).error();
+  // Never replaces a row: whoever wrote first is what everyone reads back.
+  auto added = rows::write(directory_, "INSERT INTO settings(key,payload) VALUES (?1,?2) ON CONFLICT(key) DO NOTHING",
+                           {key, *payload});
+  if (!added) return std::move(added).error();
+  auto stored = setting<T>(key);
+  if (!stored) return std::move(stored).error();
+  if (!*stored) return model::Error::invalid("This setting is unavailable");
+  return std::move(**stored);
+}
+
 template model::Result<std::optional<std::optional<model::Account>>> Store::setting(const std::string&) const;
 template model::Result<std::optional<model::Settings>> Store::setting(const std::string&) const;
 template model::Result<std::optional<std::string>> Store::setting(const std::string&) const;
@@ -55,5 +69,7 @@ template model::Status Store::set(const std::string&, const model::Settings&) co
 template model::Status Store::set(const std::string&, const std::string&) const;
 template model::Status Store::set(const std::string&, const fs::path&) const;
 template model::Status Store::set(const std::string&, const bool&) const;
+
+template model::Result<std::string> Store::setting_or_add(const std::string&, const std::string&) const;
 
 }  // namespace store

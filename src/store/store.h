@@ -56,6 +56,10 @@ class Store {
   model::Result<std::optional<T>> setting(const std::string& key) const;
   template <typename T>
   model::Status set(const std::string& key, const T& value) const;
+  // What `key` holds; a key without a row gets `value` first. Callers racing
+  // on a missing key all get the one value that was stored. T: std::string.
+  template <typename T>
+  model::Result<T> setting_or_add(const std::string& key, const T& value) const;
 
  private:
   explicit Store(std::filesystem::path directory) : directory_(std::move(directory)) {}

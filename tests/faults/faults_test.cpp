@@ -20,6 +20,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app/process.h"
+#include "app/network/test_seam.h"
+#include "app/worker/policy.h"
 #include "app/worker/driver.h"
 #include "app/worker/fixture.h"
 #include "spool/spool.h"
@@ -184,6 +186,36 @@ TEST_F(Faults, AStoreLockedByAnotherProcessPastTheBusyTimeoutLosesNothing) {
   EXPECT_EQ(stored(item).state, QueueState::Completed);
   EXPECT_TRUE(drop(dir_.path() / "files" / "During.pdf"));
   EXPECT_EQ(integrity(dir_.path() / "data"), "ok");
+}
+
+TEST_F(Faults, AnAbsentSecretServiceHoldsTheQueueWithOneNoticeUntilItIsBack) {
+  model::QueueItem item = queue(10);
+  start_answers({.parts = {}});
+  complete_answers(session_uuid);
+  // The real Secret Service layer, on a session bus that is not there.
+  const network::testing::Overrides with_keychain = network::testing::overrides().value();
+  network::testing::Overrides without = with_keychain;
+  without.keychain = nullptr;
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvanta-test-bus", 1);
+  network::testing::set_overrides(without);
+  auto worker = make_worker();
+
+  for (int pass = 0; pass < 3; ++pass) {
+    worker.pass();
+    const model::QueueItem waiting = stored(item);
+    EXPECT_EQ(waiting.state, QueueState::Queued);
+    EXPECT_EQ(waiting.error, "The secure credential store is unavailable");
+    EXPECT_EQ(waiting.attempts, 0u);
+    now_ += worker::longest_keychain_wait;
+  }
+  EXPECT_EQ(notices_, (std::vector<Notice>{{"Uploads are waiting",
+                                            "The keyring that holds your sign-in can't be reached yet. They upload by "
+                                            "themselves once it can."}}));
+  EXPECT_TRUE(fake_.requests().empty());
+
+  network::testing::set_overrides(with_keychain);
+  worker.pass();
+  EXPECT_EQ(stored(item).state, QueueState::Completed);
 }
 
 TEST_F(Faults, StorageFailingWith500sIsRetriedUntilItRecovers) {

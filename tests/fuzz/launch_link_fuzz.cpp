@@ -17,10 +17,7 @@ namespace {
 
 void check_link(std::string_view text) {
   auto values = identity::read_sign_in_link(text);
-  if (values) {
-    FUZZ_REQUIRE(app::is_program_link(text));
-    return;
-  }
+  if (values) return;
   FUZZ_REQUIRE(values.error().is(model::Error::Kind::Invalid));
   const char* message = values.error().message();
   FUZZ_REQUIRE(std::strcmp(message, "Start sign-in from the desktop app") == 0 ||

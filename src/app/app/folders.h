@@ -9,7 +9,7 @@ namespace app {
 struct Folders {
   std::filesystem::path data;  // the store's folder: "queue.sqlite" and "spool"
   std::filesystem::path logs;  // "corvanta.log"
-  std::filesystem::path instance;  // the single-instance lock and socket, private
+  std::filesystem::path instance;  // the single-instance socket, private (its lock is in `data`)
 };
 
 // None without a home folder.

@@ -8,6 +8,7 @@
 #include "app/app/handlers.h"
 #include "app/app/invoke.h"
 #include "platform/notifications/notifications.h"
+#include "platform/webview/main_thread.h"
 #include "platform/tray/tray.h"
 
 namespace app {
@@ -81,7 +82,9 @@ void GtkShell::emit(std::string_view event, const nlohmann::json& payload) { win
 
 void GtkShell::exit(int code) {
   exit_code_ = code;
-  g_main_context_invoke(nullptr, quit_loop, nullptr);
+  // Any thread may ask, also while the loop is not running yet; GLib's own
+  // invoke would then quit on the asking thread, where no loop runs.
+  platform::webview::on_main_thread(quit_loop, nullptr, nullptr);
 }
 
 std::optional<std::string> GtkShell::add_tray_icon(const std::vector<MenuItem>& items,

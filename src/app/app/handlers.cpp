@@ -62,7 +62,8 @@ void on_second_instance(Application& app, const std::vector<std::string>& argume
 
 void on_open_url(Application& app, const std::string& link) {
   if (!app.hooks().sign_in_link) return;
-  app.runtime().spawn([&app, link] { app.hooks().sign_in_link(app, link); });
+  // The exchange waits on the network.
+  app.runtime().spawn_blocking([&app, link] { app.hooks().sign_in_link(app, link); });
 }
 
 bool is_program_link(std::string_view argument) {

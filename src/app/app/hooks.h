@@ -14,7 +14,8 @@ struct Hooks {
   // never awaited or stopped (the upload worker, the update loop).
   std::vector<std::function<void(Application&)>> background_tasks;
   // The sign-in task for one received link of the program's scheme, run on
-  // the runtime by `app::on_open_url`. Without it links are dropped.
+  // the runtime's blocking pool by `app::on_open_url` (it waits on the
+  // network). Without it links are dropped.
   std::function<void(Application&, const std::string& link)> sign_in_link;
   // Run on the main thread when the event loop has ended (`on_run_event`),
   // before the process exits (installing a waiting update); its outcome is

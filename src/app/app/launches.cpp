@@ -7,7 +7,9 @@
 namespace app {
 
 void accept_later_launches(Application& app, platform::single_instance::Guard& guard) {
-  guard.listen(app.runtime().workers(), [&app](platform::single_instance::Launch launch) {
+  // A thread of its own: a second launch is answered however busy the
+  // pools are.
+  guard.listen(app.runtime().own_thread(), [&app](platform::single_instance::Launch launch) {
     on_second_instance(app, launch.arguments, launch.working_directory);
   });
 }

@@ -62,7 +62,7 @@ void run(int argc, char** argv, Hooks hooks) {
   if (!folders) stop_start("there is no home folder for the program's data");
 
   // Before anything else starts: a later launch only hands over.
-  auto acquired = platform::single_instance::Guard::acquire(folders->instance);
+  auto acquired = platform::single_instance::Guard::acquire(folders->data, folders->instance);
   if (!acquired.guard) stop_start(acquired.failure);
   if (!acquired.guard->primary()) {
     std::error_code ignored;

@@ -2,19 +2,24 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include <asio/thread_pool.hpp>
 
 namespace app {
 
-// The asynchronous runtime: worker threads (one per processor) for the
-// background tasks, the commands that wait and the timers, and a separate
-// pool for blocking work, so that a blocked job never holds up a task.
+// The asynchronous runtime: worker threads (one per processor) for the tasks
+// that only post work and wait, and the timers; a separate pool for blocking
+// work (network calls, store and file work, dialogs waited on), so that a
+// blocked job never holds up a task; and threads of their own for the
+// long-lived loops whose work blocks or that must always answer.
 class Runtime {
  public:
   Runtime();
   Runtime(unsigned workers, unsigned blocking);
-  // Joins both pools after their queued work; tasks that never end keep it
+  // Joins every pool after its queued work; tasks that never end keep it
   // waiting, which is why the program leaves without destroying it.
   ~Runtime();
   Runtime(const Runtime&) = delete;
@@ -23,14 +28,24 @@ class Runtime {
   asio::thread_pool& workers() { return workers_; }
   asio::thread_pool& blocking() { return blocking_; }
 
+  // A task that never blocks: it may post work and wait on timers.
   void spawn(std::function<void()> task);
+  // A job that may block for as long as it likes.
   void spawn_blocking(std::function<void()> job);
+  // A new thread for one long-lived loop alone (the upload worker's passes,
+  // the single-instance listener), which neither pool's load can hold up.
+  asio::thread_pool& own_thread();
+  // Stops every pool and thread and waits for the work running there to
+  // end; queued work is dropped.
+  void stop();
   // Runs `task` on a worker once `delay` has passed.
   void after(std::chrono::steady_clock::duration delay, std::function<void()> task);
 
  private:
   asio::thread_pool workers_;
   asio::thread_pool blocking_;
+  std::mutex own_mutex_;
+  std::vector<std::unique_ptr<asio::thread_pool>> own_;
 };
 
 }  // namespace app

@@ -1,11 +1,20 @@
 #include "app/app/updater.h"
 
+#include <algorithm>
+
 #include "app/app/application.h"
+#include "app/app/handlers.h"
 #include "app/app/services.h"
 #include "app/app/state.h"
 #include "app/updates/loop.h"
 
 namespace app {
+
+Updater::Updater(updates::Installation installation) : installation_(std::move(installation)) {
+  auto& arguments = installation_.arguments;
+  // The program path comes first and is never a link.
+  if (arguments.size() > 1) arguments.erase(std::remove_if(arguments.begin() + 1, arguments.end(), is_program_link), arguments.end());
+}
 
 const updates::Context& Updater::context(Application& app) {
   std::call_once(made_, [&] {

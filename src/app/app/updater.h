@@ -14,7 +14,9 @@ class Application;
 // ends. One per process; the context it builds lives as long as it does.
 class Updater {
  public:
-  explicit Updater(updates::Installation installation) : installation_(std::move(installation)) {}
+  // A restart runs the launch's arguments again, less its links of the
+  // program's scheme: a sign-in link is used once.
+  explicit Updater(updates::Installation installation);
   Updater(const Updater&) = delete;
   Updater& operator=(const Updater&) = delete;
 

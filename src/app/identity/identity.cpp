@@ -105,12 +105,8 @@ void complete_sign_in(const Context& context, std::string_view link) {
 }
 
 model::Result<std::string> device_id(const store::Store& store) {
-  auto stored = store.setting<std::string>("device_id");
-  if (!stored) return std::move(stored).error();
-  if (*stored) return std::move(**stored);
-  std::string made = model::new_uuid();
-  if (auto written = store.set("device_id", made); !written) return std::move(written).error();
-  return made;
+  // Two first sign-ins at once must not each name the installation.
+  return store.setting_or_add<std::string>("device_id", model::new_uuid());
 }
 
 }  // namespace identity

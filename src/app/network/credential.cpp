@@ -11,7 +11,7 @@ model::Result<Credential> credential(const model::Account& account) {
   auto overrides = testing::overrides();
   platform::keychain::Keychain& keychain =
       overrides && overrides->keychain ? *overrides->keychain : platform::keychain::secret_service();
-  if (!keychain.reachable()) return model::Error::invalid("The secure credential store is unavailable");
+  if (!keychain.reachable()) return model::Error::invalid(credential_store_unavailable);
   return Credential(keychain, {config::identifier, account.id()});
 }
 
@@ -21,6 +21,10 @@ model::Result<std::string> token(const model::Account& account) {
   auto stored = entry->password();
   if (!stored || !*stored || !sendable_token(**stored)) return model::Error::sign_in_rejected();
   return std::move(**stored);
+}
+
+bool credential_store_unreachable(const model::Error& error) {
+  return error.is(model::Error::Kind::Invalid) && error.text() == credential_store_unavailable;
 }
 
 bool sendable_token(std::string_view token) {

@@ -28,9 +28,16 @@ class Credential {
   platform::keychain::ItemName name_;
 };
 
-// The account's item; `Error::Invalid` "The secure credential store is
-// unavailable" when the keychain cannot be reached.
+inline constexpr const char* credential_store_unavailable = "The secure credential store is unavailable";
+
+// The account's item; `Error::Invalid` `credential_store_unavailable` when
+// the keychain cannot be reached.
 model::Result<Credential> credential(const model::Account& account);
+
+// Whether `error` says that the keychain could not be reached, which passes
+// (the desktop's keyring may start after the program), unlike a missing or
+// refused token.
+bool credential_store_unreachable(const model::Error& error);
 
 // The account's bearer token. The error of `credential` unchanged; a missing
 // or unreadable item, or a token that cannot travel in a header, is

@@ -1,7 +1,9 @@
 #include "app/worker/pass.h"
 
 #include <chrono>
+#include <limits>
 
+#include "app/network/credential.h"
 #include "app/worker/policy.h"
 #include "app/worker/process.h"
 #include "editing/saving.h"
@@ -47,7 +49,8 @@ void Worker::pass() {
   if (!items) return;
   for (const model::QueueItem& item : *items) {
     const std::uint64_t now = context_.wall_clock();
-    if (waiting(item, now) || final_state(item.state)) continue;
+    if (waiting(keychain_retry_at_, now)) return;
+    if (waiting(item.retry_at, now) || final_state(item.state)) continue;
     if (item.state == model::QueueState::Failed) {
       auto requested = store_.cancellation_requested(id, item.id);
       if (!requested || !*requested) continue;
@@ -61,6 +64,11 @@ void Worker::pass() {
 void Worker::handle(const model::Account& account, const model::QueueItem& listed, std::uint64_t now) {
   model::QueueItem item = listed;
   auto processed = process(context_, store_, account, item);
+  if (!processed && network::credential_store_unreachable(processed.error())) {
+    wait_for_keychain(std::move(item), processed.error(), now);
+    return;
+  }
+  keychain_misses_ = 0;
   if (processed) {
     context_.changed();
     return;
@@ -74,6 +82,21 @@ void Worker::handle(const model::Account& account, const model::QueueItem& liste
   }
   if (verdict.notice) context_.notify(verdict.notice->title, verdict.notice->body);
   (void)store_.save(verdict.item);
+  context_.changed();
+}
+
+void Worker::wait_for_keychain(model::QueueItem item, const model::Error& error, std::uint64_t now) {
+  // The keyring may start after the program does (an autostart at login):
+  // waiting costs no attempt, and the user hears of it once.
+  if (keychain_misses_ < std::numeric_limits<std::uint32_t>::max()) ++keychain_misses_;
+  keychain_retry_at_ = now + back_off(keychain_misses_, longest_keychain_wait);
+  if (keychain_misses_ == 1) {
+    const Notice notice = keychain_unreachable_notice();
+    context_.notify(notice.title, notice.body);
+  }
+  if (item.state == model::QueueState::Uploading) item.state = model::QueueState::Queued;
+  item.error = error.text();
+  (void)store_.save(item);
   context_.changed();
 }
 

@@ -36,6 +36,9 @@ class Worker {
  private:
   // Processes one due item and settles its fate.
   void handle(const model::Account& account, const model::QueueItem& listed, std::uint64_t now);
+  // The keychain could not be reached for `item`: it waits, uncounted, with
+  // the whole queue, which needs the same token.
+  void wait_for_keychain(model::QueueItem item, const model::Error& error, std::uint64_t now);
 
   Context context_;
   store::Store store_;
@@ -43,6 +46,10 @@ class Worker {
   Elapsed elapsed_;
   editing::ChangeWatch changes_;
   watched::FolderWatch folders_;
+  // Tries of the queue that met an unreachable keychain in a row, and when
+  // the next may come.
+  std::uint32_t keychain_misses_ = 0;
+  std::uint64_t keychain_retry_at_ = 0;
 };
 
 // Scans the account's watched folders, tells the user of new PDFs to file

@@ -15,12 +15,6 @@ bool refused(const model::Error& error) {
          (error.is(Kind::Api) && error.status() >= 400 && error.status() <= 499);
 }
 
-// 2^attempts seconds, no longer than `longest`.
-std::uint64_t back_off(std::uint32_t attempts, std::uint64_t longest) {
-  if (attempts >= 63) return longest;
-  return std::min<std::uint64_t>(std::uint64_t{1} << attempts, longest);
-}
-
 Notice upload_failed(const model::QueueItem& item) {
   return {item.file_name + " didn't upload", "Open Corvanta to retry."};
 }
@@ -44,8 +38,18 @@ void give_up(Verdict& verdict, const model::Error& error) {
 
 }  // namespace
 
-bool waiting(const model::QueueItem& item, std::uint64_t now) {
-  return item.retry_at > now && item.retry_at - now <= longest_cancel_wait;
+std::uint64_t back_off(std::uint32_t attempts, std::uint64_t longest) {
+  if (attempts >= 63) return longest;
+  return std::min<std::uint64_t>(std::uint64_t{1} << attempts, longest);
+}
+
+Notice keychain_unreachable_notice() {
+  return {"Uploads are waiting",
+          "The keyring that holds your sign-in can't be reached yet. They upload by themselves once it can."};
+}
+
+bool waiting(std::uint64_t retry_at, std::uint64_t now) {
+  return retry_at > now && retry_at - now <= longest_cancel_wait;
 }
 
 Verdict judge(const model::QueueItem& listed, model::QueueItem item, const model::Error& error, std::uint64_t now) {
@@ -54,7 +58,10 @@ Verdict judge(const model::QueueItem& listed, model::QueueItem item, const model
   verdict.item = std::move(item);
   model::QueueItem& out = verdict.item;
 
-  if (error.is(Kind::Api) && error.status() == 410 && out.state == model::QueueState::Uploading) {
+  // Only an upload the workspace had opened can expire; before that a 410 is
+  // the start call's own refusal (the file is gone) and restarting would
+  // only meet it again, pass after pass.
+  if (error.is(Kind::Api) && error.status() == 410 && out.state == model::QueueState::Uploading && out.session) {
     out.restart_expired_upload();
     return verdict;
   }

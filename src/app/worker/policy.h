@@ -31,12 +31,20 @@ struct Verdict {
 
 // Longest wait between the tries of a cancellation that keeps failing.
 inline constexpr std::uint64_t longest_cancel_wait = 3'600;
+// Longest wait for an unreachable keychain between two tries of the queue.
+inline constexpr std::uint64_t longest_keychain_wait = 300;
 
-// Whether the item still waits at `now` (wall-clock seconds) for its next
-// try. No wait is ever set longer than `longest_cancel_wait`: a `retry_at`
-// further ahead was set before the clock was turned back, and would hold the
-// item for as long again as the clock went back; such an item is due now.
-bool waiting(const model::QueueItem& item, std::uint64_t now);
+// 2^attempts seconds, no longer than `longest`.
+std::uint64_t back_off(std::uint32_t attempts, std::uint64_t longest);
+
+// Told once while the keychain stays unreachable.
+Notice keychain_unreachable_notice();
+
+// Whether a wait until `retry_at` still runs at `now` (wall-clock seconds).
+// No wait is ever set longer than `longest_cancel_wait`: a `retry_at`
+// further ahead was set before the clock was turned back, and would hold
+// the queue for as long again as the clock went back; that wait is over.
+bool waiting(std::uint64_t retry_at, std::uint64_t now);
 
 // The failure policy: `item` as the processing left it, `error` what ended
 // it, `listed` the item as it was before the processing began (the earlier
@@ -44,7 +52,9 @@ bool waiting(const model::QueueItem& item, std::uint64_t now);
 // Unix seconds. A pure function; the caller saves, notifies and moves the
 // editing session.
 //
-// - 410 while uploading: the upload expired; it starts over, untold.
+// - 410 while uploading with an upload session: the upload expired; it
+//   starts over, untold. Without a session (the start call refused) it is
+//   a refusal like any other 4xx.
 // - Two-factor set-up required: the item waits 60 seconds; told only when
 //   it did not already hold that error.
 // - Anything else counts an attempt. Refusals (sign-in, the program's own

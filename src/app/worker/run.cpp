@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 
 #include "app/app/application.h"
@@ -44,7 +45,12 @@ void run(app::Application& app) {
   // The probe lives as long as the worker, which the loop holds for good.
   auto probe = std::make_shared<open_files::SystemOpenFiles>();
   auto worker = std::make_shared<Worker>(context_of(app), app.state().store(), *probe, elapsed);
-  repeat(app.runtime().workers().get_executor(), pause_between_passes, [probe, worker] { worker->pass(); });
+  // A pass blocks for as long as its uploads take: it gets a thread of its
+  // own rather than holding one of the runtime's.
+  auto& thread = app.runtime().own_thread();
+  asio::post(thread, [executor = thread.get_executor(), probe, worker] {
+    repeat(executor, pause_between_passes, [probe, worker] { worker->pass(); });
+  });
 }
 
 }  // namespace worker

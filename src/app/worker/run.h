@@ -23,7 +23,8 @@ void repeat(const asio::any_io_executor& executor, std::chrono::steady_clock::du
 
 // The upload worker: the background task that the set-up hook starts once
 // on the runtime. It makes the worker over the `AppState`'s store and
-// repeats its pass every 2 seconds for the life of the process.
+// repeats its pass every 2 seconds, on a thread of its own, for the life of
+// the process.
 void run(app::Application& app);
 
 }  // namespace worker

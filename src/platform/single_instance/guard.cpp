@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -37,7 +39,7 @@ bool same_user(int fd) {
 std::optional<sockaddr_un> address_of(const std::filesystem::path& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.native().size() >= sizeof address.sun_path) return std::nullopt;
+  if (path.empty() || path.native().size() >= sizeof address.sun_path) return std::nullopt;
   std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
   return address;
 }
@@ -104,6 +106,40 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
+// One socket per data folder, so that instances of two data folders that
+// share the socket's folder never take each other's; a dead instance's
+// socket is found again by the next one of its folder.
+std::string socket_name(const std::filesystem::path& data_folder) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const unsigned char byte : data_folder.lexically_normal().native()) {
+    hash = (hash ^ byte) * 0x100000001b3u;
+  }
+  char name[40];
+  std::snprintf(name, sizeof name, "instance-%016llx.sock", static_cast<unsigned long long>(hash));
+  return name;
+}
+
+bool write_at_start(int fd, std::string_view data) {
+  off_t offset = 0;
+  while (!data.empty()) {
+    const ssize_t written = pwrite(fd, data.data(), data.size(), offset);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(written));
+    offset += written;
+  }
+  return true;
+}
+
+std::string read_from_start(int fd) {
+  std::string text(sizeof(sockaddr_un::sun_path), '\0');
+  ssize_t got = -1;
+  do got = pread(fd, text.data(), text.size(), 0);
+  while (got < 0 && errno == EINTR);
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return text;
+}
+
 }  // namespace
 
 std::string encode(const Launch& launch) {
@@ -139,17 +175,22 @@ Guard::~Guard() {
   close(lock_fd_);
 }
 
-Guard::Acquired Guard::acquire(const std::filesystem::path& folder) {
-  if (auto failure = folders::make_private(folder)) return {nullptr, *failure};
-  const auto lock_path = folder / "instance.lock";
-  const auto socket_path = folder / "instance.sock";
+Guard::Acquired Guard::acquire(const std::filesystem::path& data_folder,
+                               const std::filesystem::path& socket_folder) {
+  if (auto failure = folders::make_private(socket_folder)) return {nullptr, *failure};
+  const auto socket_path = socket_folder / socket_name(data_folder);
   const auto address = address_of(socket_path);
   if (!address) return {nullptr, "The path " + socket_path.string() + " is too long for a socket"};
 
+  // The lock lives beside the data it guards: launches that disagree on the
+  // socket's folder (one without a session's runtime folder) still meet here.
+  std::error_code made;
+  std::filesystem::create_directories(data_folder, made);
+  const auto lock_path = data_folder / "instance.lock";
   const int lock_fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock_fd < 0) return {nullptr, error_text("Cannot open " + lock_path.string())};
   if (flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return {std::unique_ptr<Guard>(new Guard(lock_fd, -1, socket_path)), {}};
+    if (errno == EWOULDBLOCK) return {std::unique_ptr<Guard>(new Guard(lock_fd, -1, {})), {}};
     const std::string failure = error_text("Cannot lock " + lock_path.string());
     close(lock_fd);
     return {nullptr, failure};
@@ -165,16 +206,24 @@ Guard::Acquired Guard::acquire(const std::filesystem::path& folder) {
     close(lock_fd);
     return {nullptr, failure};
   }
+  // Later launches learn from the lock file where to hand over.
+  if (ftruncate(lock_fd, 0) != 0 || !write_at_start(lock_fd, socket_path.native())) {
+    const std::string failure = error_text("Cannot write " + lock_path.string());
+    close(listen_fd);
+    close(lock_fd);
+    return {nullptr, failure};
+  }
   return {std::unique_ptr<Guard>(new Guard(lock_fd, listen_fd, socket_path)), {}};
 }
 
 bool Guard::hand_over(const Launch& launch, std::chrono::milliseconds patience) const {
   const auto deadline = std::chrono::steady_clock::now() + patience;
-  const auto address = address_of(socket_path_);
   while (true) {
+    // The running instance names its socket once it listens.
+    const auto address = address_of(read_from_start(lock_fd_));
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
+    if (address && connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
       const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
       timeval timeout{static_cast<time_t>(std::max<long long>(left.count(), 1000) / 1000000),
                       static_cast<suseconds_t>(std::max<long long>(left.count(), 1000) % 1000000)};

@@ -24,21 +24,25 @@ struct Launch {
 std::string encode(const Launch& launch);
 std::optional<Launch> decode(std::string_view message);
 
-// One instance per user: a lock file and a Unix socket in a folder only this
-// user can reach. The first launch holds the lock and listens on the socket;
-// a later launch finds the lock taken and hands its launch over.
+// One instance per data folder: a lock file in that folder, and a Unix socket
+// in a folder only this user can reach, whose path the lock file holds. The
+// first launch holds the lock and listens on the socket; a later launch finds
+// the lock taken and hands its launch over to the socket the file names.
 class Guard {
  public:
   struct Acquired;
-  // Makes `folder` private and takes the lock; as the holder it binds the
-  // socket at once, so that later launches queue until `listen` runs.
-  static Acquired acquire(const std::filesystem::path& folder);
+  // Makes `socket_folder` private and takes the lock in `data_folder`
+  // (creating it); as the holder it binds the socket at once, so that later
+  // launches queue until `listen` runs.
+  static Acquired acquire(const std::filesystem::path& data_folder, const std::filesystem::path& socket_folder);
 
   ~Guard();
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;
 
   bool primary() const { return primary_; }
+  // Where the first launch listens; empty for a later one.
+  const std::filesystem::path& socket_path() const { return socket_path_; }
 
   // A later launch: hands `launch` to the running instance; true once it has
   // confirmed receipt within `patience`.

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   std::vector<std::string> arguments{argv[0]};
   arguments.insert(arguments.end(), argv + 2, argv + argc);
-  auto acquired = platform::single_instance::Guard::acquire(argv[1]);
+  auto acquired = platform::single_instance::Guard::acquire(std::filesystem::path(argv[1]) / "data", argv[1]);
   if (!acquired.guard) {
     say("failed " + acquired.failure);
     return 1;

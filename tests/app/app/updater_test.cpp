@@ -24,6 +24,16 @@ TEST_F(UpdaterTest, ContextSpeaksThroughTheShell) {
   EXPECT_EQ(shell_.notifications.front(), (app_test::FakeShell::Notified{"An update is ready", "Restart to install it."}));
 }
 
+TEST_F(UpdaterTest, ARestartLeavesOutTheLaunchsLinks) {
+  auto& app = started_app();
+  app::Updater updater(updates::Installation{
+      temp_.path() / "corvanta-desktop",
+      {"corvanta-desktop", "--background", "corvanta-desktop://login/exchange?code=used&state=s", "Corvanta-Desktop:x",
+       "notes.pdf"}});
+  EXPECT_EQ(updater.context(app).installation.arguments,
+            (std::vector<std::string>{"corvanta-desktop", "--background", "notes.pdf"}));
+}
+
 TEST_F(UpdaterTest, ExitEventTakesTheWaitingUpdateOutEvenWhenItCannotInstall) {
   auto updater = std::make_shared<app::Updater>(updates::Installation{temp_.path() / "corvanta-desktop", {}});
   hooks_.at_exit = [updater](app::Application& app) { updater->install_at_exit(app); };

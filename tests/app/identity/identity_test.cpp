@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app/identity/proof_key.h"
 #include "support/fake_workspace.h"
 #include "support/temp_dir.h"
@@ -340,6 +343,27 @@ TEST_F(SignInTest, TheDeviceIdIsMadeOnceAndKept) {
   EXPECT_EQ(first->find_first_not_of("0123456789abcdef-"), std::string::npos);
   EXPECT_EQ(identity::device_id(store_).value(), *first);
   EXPECT_EQ(store_.setting<std::string>("device_id").value(), *first);
+}
+
+// Two sign-ins finishing at once on a new installation must agree on one
+// name for it, the one that stays stored.
+TEST_F(SignInTest, FirstSignInsAtOnceShareOneDeviceId) {
+  constexpr int racers = 8;
+  std::vector<std::string> ids(racers);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < racers; ++i) {
+    threads.emplace_back([&, i] {
+      ++ready;
+      while (ready.load() < racers) std::this_thread::yield();
+      auto id = identity::device_id(store_);
+      ids[i] = id ? *id : "failed: " + id.error().debug();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const auto stored = store_.setting<std::string>("device_id");
+  ASSERT_TRUE(stored.ok() && stored->has_value());
+  for (const auto& id : ids) EXPECT_EQ(id, **stored);
 }
 
 }  // namespace

@@ -42,4 +42,28 @@ TEST(ManifestTest, RefusesAManifestWithoutAUsablePackage) {
   for (const char* text : refused) EXPECT_FALSE(read_manifest(text, "linux-x86_64")) << text;
 }
 
+TEST(ManifestTest, OnlyThisComputersEntryIsReadAndItIsReadStrictly) {
+  const char* others_broken[] = {
+      R"({"darwin-x86_64":{"url":"https://h/mac"},"linux-x86_64":{"url":"https://h/linux","signature":"s"}})",
+      R"({"windows-x86_64":"https://h/win","linux-x86_64":{"url":"https://h/linux","signature":"s"}})",
+      R"({"darwin-aarch64":{"url":1,"signature":null,"extra":[]},"linux-x86_64":{"url":"https://h/linux","signature":"s"}})",
+  };
+  for (const char* platforms : others_broken) {
+    auto entry = read_manifest(std::string(R"({"version":"2.0.0","platforms":)") + platforms + "}", "linux-x86_64");
+    ASSERT_TRUE(entry) << platforms;
+    EXPECT_EQ(entry->url, "https://h/linux");
+    EXPECT_EQ(entry->signature, "s");
+  }
+
+  const char* own_broken[] = {
+      R"({"linux-x86_64":{"url":"https://h/linux","signature":"s","signature":"t"}})",
+      R"({"linux-x86_64":{"url":"https://h/a","signature":"s"},"linux-x86_64":{"url":"https://h/b","signature":"s"}})",
+      R"({"linux-x86_64":{"url":"https://h/linux","signature":7}})",
+  };
+  for (const char* platforms : own_broken) {
+    EXPECT_FALSE(read_manifest(std::string(R"({"version":"2.0.0","platforms":)") + platforms + "}", "linux-x86_64"))
+        << platforms;
+  }
+}
+
 }  // namespace

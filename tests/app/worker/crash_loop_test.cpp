@@ -196,7 +196,7 @@ TEST_F(CrashLoop, KillsAtRandomMomentsLoseNothingAndResendOnlyThePartInFlight) {
     }
     seen_ = fake_.requests().size();
     {
-      const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 900)(random));
+      const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1200)(random));
       std::map<std::string, std::string> environment;
       app_test::Process driver(arguments, environment);
       std::this_thread::sleep_for(delay);

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/worker/fixture.h"
+#include "app/worker/policy.h"
 
 namespace worker_test {
 namespace {
@@ -176,6 +177,78 @@ TEST_F(Pass, AVersionRefusedForAConflictPutsItsEditInConflict) {
   EXPECT_EQ(notices_, (std::vector<Notice>{{"Budget.xlsx wasn't saved to Corvanta",
                                             "It changed in Corvanta after you opened it. Open Corvanta to keep your "
                                             "changes as a copy."}}));
+}
+
+// At login the keyring may come up after the program: the queue waits for
+// it, told once, instead of failing every item for good.
+TEST_F(Pass, AnUnreachableKeychainHoldsTheQueueWithOneNoticeUntilItIsBack) {
+  const model::QueueItem first = queue(10, "first.pdf");
+  const model::QueueItem second = queue(10, "second.pdf");
+  fake_.keychain().set_unreachable(true);
+  worker::Worker worker = make_worker();
+
+  worker.pass();
+  const int after_miss = changed_;
+  EXPECT_GT(after_miss, 0);
+  now_ += 1;  // within the back-off: the queue is not tried
+  worker.pass();
+  EXPECT_EQ(changed_, after_miss);
+  for (int pass = 0; pass < 10; ++pass) {
+    now_ += worker::longest_keychain_wait;
+    worker.pass();
+  }
+
+  EXPECT_TRUE(fake_.requests().empty());
+  const model::QueueItem waiting = stored(first);
+  EXPECT_EQ(waiting.state, QueueState::Queued);
+  EXPECT_EQ(waiting.attempts, 0u);
+  EXPECT_EQ(waiting.error, "The secure credential store is unavailable");
+  // The rest of the queue needs the same token and waits untouched.
+  EXPECT_EQ(stored(second), second);
+  EXPECT_EQ(notices_, (std::vector<Notice>{{"Uploads are waiting",
+                                            "The keyring that holds your sign-in can't be reached yet. They upload "
+                                            "by themselves once it can."}}));
+
+  fake_.keychain().set_unreachable(false);
+  start_answers({.parts = {}});
+  complete_answers(session_uuid);
+  now_ += worker::longest_keychain_wait;
+  worker.pass();
+  EXPECT_EQ(stored(first).state, QueueState::Completed);
+  EXPECT_EQ(stored(second).state, QueueState::Completed);
+  EXPECT_EQ(notices_.size(), 1u);
+}
+
+// A missing token is no passing trouble: the item fails, told.
+TEST_F(Pass, AMissingTokenStillFailsTheItem) {
+  const model::QueueItem item = queue(10);
+  ASSERT_TRUE(fake_.keychain().remove({"com.corvanta.desktop", account_.id()}));
+  make_worker().pass();
+  EXPECT_EQ(stored(item).state, QueueState::Failed);
+  EXPECT_EQ(stored(item).error, "Sign in again to continue");
+  EXPECT_EQ(notices_, (std::vector<Notice>{{"Return.pdf didn't upload", "Open Corvanta to retry."}}));
+}
+
+// A 410 to the start call is a file gone from the workspace, not an upload
+// that expired: it must fail once, told, rather than start over every pass.
+TEST_F(Pass, AVersionOfAFileGoneFromTheWorkspaceFailsOnceAndEndsItsSave) {
+  const std::string file = "a1b2c3d4-0000-4000-8000-00000000abcd";
+  model::QueueItem item = queue_version(file);
+  fake_.on("POST", "/api/v1/files/" + file + "/uploads", Reply{.status = 410});
+
+  for (int pass = 0; pass < 3; ++pass) {
+    make_worker().pass();
+    now_ += 3600;
+  }
+
+  EXPECT_EQ(received("POST", "/api/v1/files/" + file + "/uploads").size(), 1u);
+  const model::QueueItem after = stored(item);
+  EXPECT_EQ(after.state, QueueState::Failed);
+  EXPECT_EQ(after.attempts, 1u);
+  EXPECT_EQ(after.operation_uuid, item.operation_uuid);
+  EXPECT_EQ(edit("edit-1").state, editing::EditState::Failed);
+  EXPECT_EQ(notices_, (std::vector<Notice>{{"Budget.xlsx wasn't saved to Corvanta",
+                                            "Check your connection, then retry in Corvanta."}}));
 }
 
 }  // namespace

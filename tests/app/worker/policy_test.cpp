@@ -41,6 +41,13 @@ model::QueueItem with_error(model::QueueItem item, std::optional<std::string> er
   return item;
 }
 
+// As the processing leaves an item whose start call failed.
+model::QueueItem without_session(model::QueueItem item) {
+  item.session.reset();
+  item.parts.clear();
+  return item;
+}
+
 const worker::Notice didnt_upload{"Return.pdf didn't upload", "Open Corvanta to retry."};
 const worker::Notice waiting{"Uploads are waiting",
                              "Your workspace requires two-factor authentication. Set it up on the Corvanta website and "
@@ -92,6 +99,9 @@ TEST(FailurePolicy, DecidesEachKindOfFailure) {
       {"410 while cancelling", with_state(uploading(0), QueueState::Queued),
        with_state(uploading(0), QueueState::Cancelling), [] { return Error::api(410); }, QueueState::Failed, 1, now + 2,
        "The server could not accept this request (410)", didnt_upload},
+      {"410 to the start call", with_state(uploading(0), QueueState::Queued), without_session(uploading(0)),
+       [] { return Error::api(410); }, QueueState::Failed, 1, 5, "The server could not accept this request (410)",
+       didnt_upload},
       {"cancel refused again once failed", with_state(uploading(7), QueueState::Failed),
        with_state(uploading(7), QueueState::Cancelling),
        [] { return Error::invalid("Cancellation could not be confirmed. Retry"); }, QueueState::Failed, 8, now + 256,

@@ -68,13 +68,14 @@ TEST(LaunchMessageTest, RoundTripsArgumentsAndWorkingDirectory) {
 TEST(GuardTest, FirstLaunchHoldsTheLockAndLaterOnesHandOver) {
   test_support::TempDir temp;
   const auto folder = temp.path() / "instance";
-  auto first = Guard::acquire(folder);
+  auto first = Guard::acquire(folder, folder);
   ASSERT_TRUE(first.guard) << first.failure;
   EXPECT_TRUE(first.guard->primary());
   EXPECT_EQ(mode_of(folder), 0700u);
-  EXPECT_EQ(mode_of(folder / "instance.sock") & 0777, 0600u);
+  EXPECT_EQ(mode_of(first.guard->socket_path()) & 0777, 0600u);
+  EXPECT_EQ(first.guard->socket_path().parent_path(), folder);
 
-  auto second = Guard::acquire(folder);
+  auto second = Guard::acquire(folder, folder);
   ASSERT_TRUE(second.guard) << second.failure;
   EXPECT_FALSE(second.guard->primary());
 
@@ -90,10 +91,43 @@ TEST(GuardTest, FirstLaunchHoldsTheLockAndLaterOnesHandOver) {
   pool.join();
 }
 
+// A launch from a terminal without the session's runtime folder puts its
+// socket elsewhere; it must still find the instance that serves the same
+// data, not become a second one.
+TEST(GuardTest, LaunchesOnOneDataFolderMeetWhereverTheirSocketsLie) {
+  test_support::TempDir temp;
+  const auto data = temp.path() / "share" / "corvanta";
+  auto first = Guard::acquire(data, temp.path() / "run-session");
+  ASSERT_TRUE(first.guard && first.guard->primary()) << first.failure;
+  auto second = Guard::acquire(data, temp.path() / "tmp-fallback");
+  ASSERT_TRUE(second.guard) << second.failure;
+  EXPECT_FALSE(second.guard->primary());
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path() / "tmp-fallback"));
+
+  asio::thread_pool pool(1);
+  Received received;
+  first.guard->listen(pool, received.sink());
+  EXPECT_TRUE(second.guard->hand_over({{"prog", "--background"}, "/"}, 10s));
+  ASSERT_TRUE(received.wait_for_count(1));
+  EXPECT_EQ(received.launches[0].arguments, (std::vector<std::string>{"prog", "--background"}));
+
+  // Another data folder is another instance, with a socket of its own even
+  // in the same socket folder.
+  auto other = Guard::acquire(temp.path() / "other-data", temp.path() / "run-session");
+  ASSERT_TRUE(other.guard) << other.failure;
+  EXPECT_TRUE(other.guard->primary());
+  EXPECT_NE(other.guard->socket_path(), first.guard->socket_path());
+  auto third = Guard::acquire(data, temp.path() / "run-session");
+  ASSERT_TRUE(third.guard && !third.guard->primary());
+  EXPECT_TRUE(third.guard->hand_over({{"prog"}, "/"}, 10s));
+  pool.stop();
+  pool.join();
+}
+
 TEST(GuardTest, HandOverFailsWhenTheRunningInstanceNeverAnswers) {
   test_support::TempDir temp;
-  auto first = Guard::acquire(temp.path() / "i");
-  auto second = Guard::acquire(temp.path() / "i");
+  auto first = Guard::acquire(temp.path() / "i", temp.path() / "i");
+  auto second = Guard::acquire(temp.path() / "i", temp.path() / "i");
   ASSERT_TRUE(first.guard && second.guard);
   EXPECT_FALSE(second.guard->hand_over({{"prog"}, "/"}, 300ms));
 }
@@ -103,7 +137,7 @@ TEST(GuardTest, AnOpenFolderIsNarrowedToItsOwner) {
   const auto folder = temp.path() / "i";
   std::filesystem::create_directory(folder);
   chmod(folder.c_str(), 0755);
-  auto acquired = Guard::acquire(folder);
+  auto acquired = Guard::acquire(folder, folder);
   ASSERT_TRUE(acquired.guard) << acquired.failure;
   EXPECT_EQ(mode_of(folder), 0700u);
 }
@@ -120,7 +154,7 @@ TEST_F(GuardAsRootTest, AFolderOfAnotherUserIsRefused) {
   const auto folder = temp.path() / "i";
   std::filesystem::create_directory(folder);
   ASSERT_EQ(chown(folder.c_str(), nobody, nobody), 0);
-  auto acquired = Guard::acquire(folder);
+  auto acquired = Guard::acquire(folder, folder);
   EXPECT_FALSE(acquired.guard);
   EXPECT_NE(acquired.failure.find("is not a folder of this user"), std::string::npos) << acquired.failure;
 }
@@ -128,12 +162,12 @@ TEST_F(GuardAsRootTest, AFolderOfAnotherUserIsRefused) {
 TEST_F(GuardAsRootTest, AnotherUsersLaunchIsClosedUnread) {
   test_support::TempDir temp;
   const auto folder = temp.path() / "i";
-  auto first = Guard::acquire(folder);
+  auto first = Guard::acquire(folder, folder);
   ASSERT_TRUE(first.guard) << first.failure;
   // Open the way in, so that only the peer check stands between.
   chmod(temp.path().c_str(), 0755);
   chmod(folder.c_str(), 0777);
-  chmod((folder / "instance.sock").c_str(), 0666);
+  chmod(first.guard->socket_path().c_str(), 0666);
   asio::thread_pool pool(2);
   Received received;
   first.guard->listen(pool, received.sink());
@@ -145,7 +179,7 @@ TEST_F(GuardAsRootTest, AnotherUsersLaunchIsClosedUnread) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, (folder / "instance.sock").c_str());
+    std::strcpy(address.sun_path, first.guard->socket_path().c_str());
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(2);
     const std::string message = encode({{"prog", "corvanta-desktop://login/exchange?code=evil&state=x"}, "/"});
     // The running instance may close first; that must not kill the child.
@@ -159,7 +193,7 @@ TEST_F(GuardAsRootTest, AnotherUsersLaunchIsClosedUnread) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1) << "the other user's launch was answered";
 
-  auto second = Guard::acquire(folder);
+  auto second = Guard::acquire(folder, folder);
   ASSERT_TRUE(second.guard);
   ASSERT_TRUE(second.guard->hand_over({{"prog", "mine"}, "/"}, 10s));
   ASSERT_TRUE(received.wait_for_count(1));
