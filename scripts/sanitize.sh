@@ -43,9 +43,9 @@ run_thread() {
   for folder in "${folders[@]}"; do cmake --build "$tsan/$folder" -j"$jobs"; done
   for folder in "${folders[@]}"; do
     # The window tests run under AddressSanitizer; under ThreadSanitizer the
-    # uninstrumented desktop libraries they load only add noise.
-    ctest --test-dir "$tsan/$folder" --output-on-failure -j"$jobs" --timeout 900 \
-      -E '^(test_app_program|desktop_session)$'
+    # uninstrumented desktop libraries they load (WebKit's own threads) only
+    # add noise.
+    ctest --test-dir "$tsan/$folder" --output-on-failure -j"$jobs" --timeout 900 -LE display
   done
 }
 
