@@ -26,5 +26,6 @@ function(corvanta_display_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} corvanta_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-display.sh $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "CORVANTA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "CORVANTA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 300
+    LABELS display)
 endfunction()

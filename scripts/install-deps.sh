@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
+  clang libclang-rt-dev llvm util-linux
   libsqlite3-dev nlohmann-json3-dev libssl-dev libsodium-dev libbrotli-dev uuid-dev
   libcurl4-openssl-dev libcpp-httplib-dev libasio-dev libicu-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libsecret-1-dev

@@ -49,8 +49,8 @@ void Worker::pass() {
   if (!items) return;
   for (const model::QueueItem& item : *items) {
     const std::uint64_t now = context_.wall_clock();
-    if (keychain_retry_at_ > now) return;
-    if (item.retry_at > now || final_state(item.state)) continue;
+    if (waiting(keychain_retry_at_, now)) return;
+    if (waiting(item.retry_at, now) || final_state(item.state)) continue;
     if (item.state == model::QueueState::Failed) {
       auto requested = store_.cancellation_requested(id, item.id);
       if (!requested || !*requested) continue;

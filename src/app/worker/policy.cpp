@@ -48,6 +48,10 @@ Notice keychain_unreachable_notice() {
           "The keyring that holds your sign-in can't be reached yet. They upload by themselves once it can."};
 }
 
+bool waiting(std::uint64_t retry_at, std::uint64_t now) {
+  return retry_at > now && retry_at - now <= longest_cancel_wait;
+}
+
 Verdict judge(const model::QueueItem& listed, model::QueueItem item, const model::Error& error, std::uint64_t now) {
   using Kind = model::Error::Kind;
   Verdict verdict;

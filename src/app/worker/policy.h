@@ -40,6 +40,12 @@ std::uint64_t back_off(std::uint32_t attempts, std::uint64_t longest);
 // Told once while the keychain stays unreachable.
 Notice keychain_unreachable_notice();
 
+// Whether a wait until `retry_at` still runs at `now` (wall-clock seconds).
+// No wait is ever set longer than `longest_cancel_wait`: a `retry_at`
+// further ahead was set before the clock was turned back, and would hold
+// the queue for as long again as the clock went back; that wait is over.
+bool waiting(std::uint64_t retry_at, std::uint64_t now);
+
 // The failure policy: `item` as the processing left it, `error` what ended
 // it, `listed` the item as it was before the processing began (the earlier
 // error and state decide which failures were already told), `now` whole

@@ -111,7 +111,8 @@ bool write_all(int fd, std::string_view data) {
 // socket is found again by the next one of its folder.
 std::string socket_name(const std::filesystem::path& data_folder) {
   std::uint64_t hash = 0xcbf29ce484222325u;
-  for (const unsigned char byte : data_folder.lexically_normal().native()) {
+  const std::filesystem::path normal = data_folder.lexically_normal();
+  for (const unsigned char byte : normal.native()) {
     hash = (hash ^ byte) * 0x100000001b3u;
   }
   char name[40];

@@ -2,7 +2,6 @@
 // carries the upload on from its last stored part.
 
 #include <signal.h>
-#include <sqlite3.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -11,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app/process.h"
+#include "app/worker/driver.h"
 #include "app/worker/fixture.h"
 
 namespace worker_test {
@@ -18,35 +18,11 @@ namespace {
 
 using model::QueueState;
 
-
-std::string integrity(const std::filesystem::path& directory) {
-  sqlite3* db = nullptr;
-  std::string answer;
-  if (sqlite3_open_v2((directory / "queue.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-      answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-    }
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  return answer;
-}
-
 class Crash : public WorkerTest {
  protected:
-  std::vector<std::string> driver_arguments() const {
-    std::vector<std::string> arguments{WORKER_DRIVER,   "--data",   (dir_.path() / "data").string(),
-                                       "--origin",      fake_.origin(), "--user",
-                                       account_.user_uuid, "--tenant", account_.tenant_id,
-                                       "--ca",          fake_.ca_file(), "--pause-ms", "20"};
-    for (const std::string& host : {std::string(test_support::FakeWorkspace::workspace_host),
-                                    test_support::FakeWorkspace::storage_host()}) {
-      arguments.push_back("--resolve");
-      arguments.push_back(host + ":" + std::to_string(fake_.port()) + ":127.0.0.1");
-    }
-    return arguments;
+  std::vector<std::string> driver_arguments() {
+    return worker_test::driver_arguments((dir_.path() / "data").string(), fake_, account_.user_uuid,
+                                         account_.tenant_id);
   }
 };
 

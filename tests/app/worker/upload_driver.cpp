@@ -2,11 +2,14 @@
 // that need it in a process they can measure or kill: it opens the store,
 // signs in the given account (token in a keychain of its own), points the
 // network client at the fake workspace and runs the real pass loop until
-// every item of the account is completed, cancelled or failed.
+// every item of the account is completed, cancelled or failed. Files given
+// with --capture are first captured and queued together for the top level of
+// the Client --client, as a drop on the window queues them.
 //
 // Usage: worker_driver --data DIR --origin URL --user UUID --tenant ID
 //                      --ca FILE --resolve HOST:PORT:127.0.0.1 ...
 //                      [--pause-ms N] [--report-memory]
+//                      [--client UUID --capture FILE ...]
 // Prints "idle_rss_kib=N peak_rss_kib=N" at the end with --report-memory,
 // and each notification as "notice: title | body".
 
@@ -22,6 +25,7 @@
 #include "app/network/test_seam.h"
 #include "app/worker/pass.h"
 #include "app/worker/run.h"
+#include "spool/spool.h"
 #include "support/memory_keychain.h"
 #include "watched/wall_clock.h"
 
@@ -53,6 +57,8 @@ bool settled(const store::Store& store, const std::string& account) {
 
 int main(int argc, char** argv) {
   std::string data, ca;
+  std::string client;
+  std::vector<std::filesystem::path> captures;
   model::Account account;
   network::testing::Overrides overrides;
   long pause_ms = 50;
@@ -68,6 +74,8 @@ int main(int argc, char** argv) {
     else if (flag == "--resolve") overrides.resolve.push_back(value());
     else if (flag == "--pause-ms") pause_ms = std::stol(value());
     else if (flag == "--report-memory") report_memory = true;
+    else if (flag == "--client") client = value();
+    else if (flag == "--capture") captures.emplace_back(value());
     else {
       std::cerr << "unknown argument " << flag << "\n";
       return 2;
@@ -83,6 +91,18 @@ int main(int argc, char** argv) {
   if (!store) {
     std::cerr << "store: " << store.error().debug() << "\n";
     return 2;
+  }
+
+  if (!captures.empty()) {
+    model::Destination destination;
+    destination.client_uuid = client;
+    destination.client_name = "Harlow & Sons";
+    destination.folder_name = "Harlow & Sons";
+    destination.destination = "root";
+    if (auto captured = spool::capture_batch(*store, account.id(), captures, destination); !captured) {
+      std::cerr << "capture: " << captured.error().debug() << "\n";
+      return 3;
+    }
   }
 
   worker::Context context{

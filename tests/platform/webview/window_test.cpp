@@ -3,8 +3,10 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "config/grants.h"
 #include "config/window.h"
@@ -17,6 +19,14 @@ using platform::webview::Reply;
 using platform::webview::Window;
 using platform::webview::WindowHandlers;
 using platform::webview::WindowSettings;
+
+// A window is never destroyed while the process runs; the program keeps its
+// own until exit, and so do the tests.
+Window* kept(std::unique_ptr<Window> window) {
+  static std::vector<std::unique_ptr<Window>> windows;
+  windows.push_back(std::move(window));
+  return windows.back().get();
+}
 
 WindowSettings settings_for(const platform::embed::Table& files, std::string label = config::window_label) {
   WindowSettings settings;
@@ -74,7 +84,7 @@ TEST_F(WindowTest, PageReachesTheProgramOnlyThroughTheBridgeAndItsPolicy) {
     }
     // "drop": the reply goes unanswered.
   };
-  window = new Window(settings_for(embedded::probe_page()), handlers);
+  window = kept(std::make_unique<Window>(settings_for(embedded::probe_page()), handlers));
   window->show();
   run_until(done);
 
@@ -110,7 +120,7 @@ TEST_F(WindowTest, ProgramPageCallsTheProgramWhenLoaded) {
     done = true;
     gtk_main_quit();
   };
-  auto* window = new Window(settings_for(embedded::page()), handlers);
+  auto* window = kept(std::make_unique<Window>(settings_for(embedded::page()), handlers));
   (void)window;  // never shown: the page loads all the same
   run_until(done);
   EXPECT_EQ(commands, std::vector<std::string>{"snapshot"});
