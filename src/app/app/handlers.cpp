@@ -62,8 +62,9 @@ void on_second_instance(Application& app, const std::vector<std::string>& argume
 
 void on_open_url(Application& app, const std::string& link) {
   if (!app.hooks().sign_in_link) return;
-  // The exchange waits on the network.
-  app.runtime().spawn_blocking([&app, link] { app.hooks().sign_in_link(app, link); });
+  // The exchange waits on the network, and its link expires: it must not
+  // queue behind commands that wait on the network too.
+  app.runtime().spawn_apart([&app, link] { app.hooks().sign_in_link(app, link); });
 }
 
 bool is_program_link(std::string_view argument) {

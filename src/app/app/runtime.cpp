@@ -29,6 +29,16 @@ void Runtime::spawn(std::function<void()> task) { asio::post(workers_, std::move
 
 void Runtime::spawn_blocking(std::function<void()> job) { asio::post(blocking_, std::move(job)); }
 
+void Runtime::spawn_apart(std::function<void()> job) {
+  asio::thread_pool* lane = nullptr;
+  {
+    std::lock_guard lock(own_mutex_);
+    if (!apart_) apart_ = own_.emplace_back(std::make_unique<asio::thread_pool>(1)).get();
+    lane = apart_;
+  }
+  asio::post(*lane, std::move(job));
+}
+
 asio::thread_pool& Runtime::own_thread() {
   std::lock_guard lock(own_mutex_);
   return *own_.emplace_back(std::make_unique<asio::thread_pool>(1));

@@ -32,6 +32,10 @@ class Runtime {
   void spawn(std::function<void()> task);
   // A job that may block for as long as it likes.
   void spawn_blocking(std::function<void()> job);
+  // A job that may block but must not queue behind the blocking pool's long
+  // ones (a sign-in link expires while commands wait on the network): such
+  // jobs take turns on one thread of their own.
+  void spawn_apart(std::function<void()> job);
   // A new thread for one long-lived loop alone (the upload worker's passes,
   // the single-instance listener), which neither pool's load can hold up.
   asio::thread_pool& own_thread();
@@ -46,6 +50,7 @@ class Runtime {
   asio::thread_pool blocking_;
   std::mutex own_mutex_;
   std::vector<std::unique_ptr<asio::thread_pool>> own_;
+  asio::thread_pool* apart_ = nullptr;
 };
 
 }  // namespace app

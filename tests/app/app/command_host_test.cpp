@@ -30,6 +30,7 @@ class CommandHostTest : public AppFixture {
     };
     hooks_.sign_in_link = [this](app::Application&, const std::string& link) {
       std::lock_guard lock(links_mutex_);
+      answered_before_link_ = answered_.load();
       links_.push_back(link);
       links_changed_.notify_all();
     };
@@ -47,6 +48,8 @@ class CommandHostTest : public AppFixture {
   std::mutex links_mutex_;
   std::condition_variable links_changed_;
   std::vector<std::string> links_;
+  std::atomic<int> answered_{0};
+  int answered_before_link_ = -1;
 };
 
 TEST_F(CommandHostTest, ThePageReachesTheCommandsThroughTheShell) {
@@ -81,7 +84,7 @@ TEST_F(CommandHostTest, SlowTaskCommandsLeaveALaterLaunchsLinkToBeTaken) {
   ASSERT_TRUE(fake.keychain().write({"com.corvanta.desktop", account.id()}, "tok-1").ok());
   app.state().set_account(account);
 
-  std::atomic<int> answered{0};
+  auto& answered = answered_;
   for (int n = 0; n < 20; ++n) {
     ASSERT_TRUE(app::on_invoke(app, "sign_out", nlohmann::json::object(), [&](app::Reply) { ++answered; }));
   }
@@ -97,10 +100,12 @@ TEST_F(CommandHostTest, SlowTaskCommandsLeaveALaterLaunchsLinkToBeTaken) {
   EXPECT_TRUE(later.guard->hand_over({{"/usr/bin/corvanta-desktop", link}, "/"}, std::chrono::seconds(4)));
   EXPECT_LT(answered.load(), 20);
   {
-    // Its sign-in then runs.
+    // Its sign-in then runs at once.
     std::unique_lock lock(links_mutex_);
     EXPECT_TRUE(links_changed_.wait_for(lock, std::chrono::seconds(60), [&] { return !links_.empty(); }));
     EXPECT_EQ(links_, std::vector<std::string>{link});
+    // Its sign-in did not wait for the sign-outs queued before it.
+    EXPECT_EQ(answered_before_link_, 0);
   }
   // Every call still answers; the host must outlive them.
   for (int waited = 0; answered.load() < 20 && waited < 600; ++waited) {

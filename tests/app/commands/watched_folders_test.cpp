@@ -163,6 +163,10 @@ TEST_F(WatchedFoldersTest, UnwatchingRemovesEveryEntryOfThePath) {
 
 TEST_F(WatchedFoldersTest, FilingTwiceAtOnceQueuesOneItem) {
   auto pdf = waiting_pdf();
+  // Only a PDF of a folder still watched is filed.
+  ASSERT_TRUE(store::update_settings(store(), account_.id(), [&](model::Settings& settings) {
+                settings.watched_folders = {{pdf.path.parent_path(), 1, std::nullopt}};
+              }).ok());
   commands::Reply first = commands::Reply::null(), second = commands::Reply::null();
   std::thread a([&] { first = host_.call("file_watched", filing(pdf)); });
   std::thread b([&] { second = host_.call("file_watched", filing(pdf)); });
