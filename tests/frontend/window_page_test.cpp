@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "config/build_settings.h"
-#include "config/grants.h"
-#include "config/window.h"
+#include "app/app/gtk_shell.h"
+#include "embedded/icons.h"
 #include "embedded/page.h"
 #include "platform/webview/window.h"
 
@@ -24,21 +24,7 @@ using platform::webview::WindowHandlers;
 using platform::webview::WindowSettings;
 
 WindowSettings program_window() {
-  WindowSettings settings;
-  settings.label = config::window_label;
-  settings.title = config::window_title;
-  settings.width = config::window_width;
-  settings.height = config::window_height;
-  settings.min_width = config::window_min_width;
-  settings.min_height = config::window_min_height;
-  settings.files = &embedded::page();
-  settings.scheme = config::page_scheme;
-  settings.start = config::page_start;
-  settings.content_security_policy = config::content_security_policy;
-  settings.grants = {config::grants_window,
-                     {config::granted_shell_commands.begin(), config::granted_shell_commands.end()}};
-  settings.trace = true;  // hands over policy violations
-  return settings;
+  return app::main_window_settings(app::build_context(embedded::page(), embedded::icons()), /*trace_page=*/true);
 }
 
 // Scripts the test runs in the page; each reports through the "report" command.

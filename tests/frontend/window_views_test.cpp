@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "config/grants.h"
 #include "config/window.h"
+#include "app/app/gtk_shell.h"
+#include "embedded/icons.h"
 #include "embedded/page.h"
 #include "platform/webview/window.h"
 
@@ -28,21 +29,7 @@ constexpr const char* folder_uuid = "00000000-0000-4000-8000-000000000011";
 constexpr const char* file_uuid = "00000000-0000-4000-8000-000000000021";
 
 WindowSettings program_window() {
-  WindowSettings settings;
-  settings.label = config::window_label;
-  settings.title = config::window_title;
-  settings.width = config::window_width;
-  settings.height = config::window_height;
-  settings.min_width = config::window_min_width;
-  settings.min_height = config::window_min_height;
-  settings.files = &embedded::page();
-  settings.scheme = config::page_scheme;
-  settings.start = config::page_start;
-  settings.content_security_policy = config::content_security_policy;
-  settings.grants = {config::grants_window,
-                     {config::granted_shell_commands.begin(), config::granted_shell_commands.end()}};
-  settings.trace = true;
-  return settings;
+  return app::main_window_settings(app::build_context(embedded::page(), embedded::icons()), /*trace_page=*/true);
 }
 
 json top_level() {

@@ -21,11 +21,7 @@ gboolean quit_loop(gpointer) {
 
 }  // namespace
 
-GtkShell::GtkShell(const Context& context, std::filesystem::path private_folder, bool trace_page)
-    : tray_id_("corvanta"),
-      tray_title_(context.product_name),
-      icon_png_(context.icon_png),
-      private_folder_(std::move(private_folder)) {
+platform::webview::WindowSettings main_window_settings(const Context& context, bool trace_page) {
   platform::webview::WindowSettings settings;
   settings.label = context.window_label;
   settings.title = context.window_title;
@@ -40,6 +36,15 @@ GtkShell::GtkShell(const Context& context, std::filesystem::path private_folder,
   settings.content_security_policy = context.content_security_policy;
   settings.grants = {context.grants_window, context.granted_shell_commands};
   settings.trace = trace_page;
+  return settings;
+}
+
+GtkShell::GtkShell(const Context& context, std::filesystem::path private_folder, bool trace_page)
+    : tray_id_("corvanta"),
+      tray_title_(context.product_name),
+      icon_png_(context.icon_png),
+      private_folder_(std::move(private_folder)) {
+  auto settings = main_window_settings(context, trace_page);
 
   platform::webview::WindowHandlers handlers;
   handlers.command = [this](std::string name, nlohmann::json args, platform::webview::Reply reply) {

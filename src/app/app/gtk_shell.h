@@ -10,6 +10,10 @@
 
 namespace app {
 
+// The main window as the context describes it; the page's tests open the
+// same window.
+platform::webview::WindowSettings main_window_settings(const Context& context, bool trace_page);
+
 class Application;
 
 // The shell on a Linux desktop: a GTK window with a WebKit view of the
