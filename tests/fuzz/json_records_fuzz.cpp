@@ -10,6 +10,7 @@
 #include "editing/session_json.h"
 #include "model/json.h"
 #include "model/record_json.h"
+#include "model/watched_folder.h"
 #include "watched/file_json.h"
 
 namespace {
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   round_trip<model::Account>(text);
   round_trip<std::optional<model::Account>>(text);
   round_trip<model::Settings>(text);
-  round_trip<watched::WatchedFolder>(text);
+  round_trip<model::WatchedFolder>(text);
   round_trip<model::QueueItem>(text);
   round_trip<editing::EditSession>(text);
   round_trip<watched::WatchedFile>(text);
