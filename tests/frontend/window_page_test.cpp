@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "embedded/icons.h"
 #include "embedded/page.h"
 #include "platform/webview/window.h"
+#include "support/kept_window.h"
 
 namespace {
 
@@ -126,7 +129,7 @@ TEST_F(WindowPageTest, SignsInFromTheBuiltPageUnderItsPolicy) {
     handle(run, command, args, reply);
   };
   handlers.policy_violation = [&run](std::string violation) { run.violations.push_back(std::move(violation)); };
-  run.window = new Window(program_window(), handlers);
+  run.window = test_support::kept(std::make_unique<Window>(program_window(), handlers));
   run.window->show();
   const guint poll = g_timeout_add(100, look_at_screen, &run);
   const guint guard = g_timeout_add_seconds(60, give_up, &run);

@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "embedded/icons.h"
 #include "embedded/page.h"
 #include "platform/webview/window.h"
+#include "support/kept_window.h"
 
 namespace {
 
@@ -177,7 +180,7 @@ TEST_F(WindowViewsTest, OpensAClientAndTheToFileViewInTheBuiltPage) {
   WindowHandlers handlers;
   handlers.command = [&run](std::string command, json args, Reply reply) { answer(run, command, args, reply); };
   handlers.policy_violation = [&run](std::string violation) { run.violations.push_back(std::move(violation)); };
-  run.window = new Window(program_window(), handlers);
+  run.window = test_support::kept(std::make_unique<Window>(program_window(), handlers));
   run.window->show();
   const guint poll = g_timeout_add(100, look, &run);
   const guint guard = g_timeout_add_seconds(60, give_up, &run);

@@ -2,12 +2,15 @@
 // gets file-drag positions in physical pixels, which it divides by it.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <optional>
 
 #include "config/grants.h"
 #include "config/window.h"
 #include "embedded/probe_page.h"
 #include "platform/webview/window.h"
+#include "support/kept_window.h"
 
 // Last: X11's headers define macros that clash with the ones above.
 #include <gdk/gdkx.h>
@@ -90,7 +93,7 @@ TEST(ScaledWindowTest, DragPositionsReachThePageInPhysicalPixels) {
       gtk_main_quit();
     }
   };
-  run.window = new Window(settings, handlers);
+  run.window = test_support::kept(std::make_unique<Window>(settings, handlers));
   run.window->show();
   g_timeout_add(100, prepare_page, &run);
   bool gave_up = false;

@@ -12,6 +12,7 @@
 #include "config/window.h"
 #include "embedded/page.h"
 #include "embedded/probe_page.h"
+#include "support/kept_window.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ using platform::webview::Reply;
 using platform::webview::Window;
 using platform::webview::WindowHandlers;
 using platform::webview::WindowSettings;
-
-// A window is never destroyed while the process runs; the program keeps its
-// own until exit, and so do the tests.
-Window* kept(std::unique_ptr<Window> window) {
-  static std::vector<std::unique_ptr<Window>> windows;
-  windows.push_back(std::move(window));
-  return windows.back().get();
-}
 
 WindowSettings settings_for(const platform::embed::Table& files, std::string label = config::window_label) {
   WindowSettings settings;
@@ -84,7 +77,7 @@ TEST_F(WindowTest, PageReachesTheProgramOnlyThroughTheBridgeAndItsPolicy) {
     }
     // "drop": the reply goes unanswered.
   };
-  window = kept(std::make_unique<Window>(settings_for(embedded::probe_page()), handlers));
+  window = test_support::kept(std::make_unique<Window>(settings_for(embedded::probe_page()), handlers));
   window->show();
   run_until(done);
 
@@ -120,7 +113,7 @@ TEST_F(WindowTest, ProgramPageCallsTheProgramWhenLoaded) {
     done = true;
     gtk_main_quit();
   };
-  auto* window = kept(std::make_unique<Window>(settings_for(embedded::page()), handlers));
+  auto* window = test_support::kept(std::make_unique<Window>(settings_for(embedded::page()), handlers));
   (void)window;  // never shown: the page loads all the same
   run_until(done);
   EXPECT_EQ(commands, std::vector<std::string>{"snapshot"});
