@@ -43,7 +43,9 @@ std::string read_file(const std::filesystem::path& path) {
 // A session name per operation, and the object each completion assembled.
 class LoopWorkspace {
  public:
-  LoopWorkspace(test_support::FakeWorkspace& fake, std::mt19937& random) : fake_(fake), random_(random) {}
+  // The server's threads draw their pauses from an engine of their own, so
+  // the test's draws stay the seed's.
+  LoopWorkspace(test_support::FakeWorkspace& fake, std::mt19937::result_type seed) : fake_(fake), random_(seed) {}
 
   // Routes the start, part and completion calls of up to `sessions` uploads.
   void route(int sessions) {
@@ -122,7 +124,7 @@ class LoopWorkspace {
   }
 
   test_support::FakeWorkspace& fake_;
-  std::mt19937& random_;
+  std::mt19937 random_;
   mutable std::mutex mutex_;
   std::map<std::string, std::string> sessions_;  // by operation
   std::map<std::string, std::string> assembled_;  // by session
@@ -173,7 +175,7 @@ TEST_F(CrashLoop, KillsAtRandomMomentsLoseNothingAndResendOnlyThePartInFlight) {
   const auto seed = static_cast<unsigned>(environment_number("CORVANTA_CRASH_SEED", std::random_device{}()));
   std::cout << "crash loop seed " << seed << ", " << trials << " trials" << std::endl;
   std::mt19937 random(seed);
-  LoopWorkspace workspace(fake_, random);
+  LoopWorkspace workspace(fake_, random());
   workspace.route(trials + 1);
 
   const auto data = (dir_.path() / "data").string();
