@@ -1,8 +1,10 @@
 // The file browser's refresh in the program's window: a folder of 2,000
 // files with 200 uploads arriving. Each round sends "desktop:changed"; the
-// page fetches the Snapshot (one upload has moved on) and the bench takes the
-// time from the event to the upload's bar changing in the page. Goal: at most
-// 50 ms per refresh.
+// page fetches the Snapshot (one upload has moved on; the queue and editing
+// lists are rebuilt, as every Snapshot does) and the bench takes the time from
+// the event to the upload's bar changing in the page, and to the frame that
+// shows it. The first rounds, which draw the list, are not counted. Goal: at
+// most 50 ms per refresh.
 //
 //   scripts/with-display.sh build/bench/page/bench_page_refresh [ROUNDS]
 #include <gtk/gtk.h>
@@ -77,14 +79,21 @@ constexpr const char* open_client_when_ready = R"js({
   window.__corvanta.invoke("report", { step: "rows", files: document.querySelectorAll("[data-row=file]").length });
 })js";
 
-// Times each refresh inside the page: from the event to the bar's change.
+// Times each refresh inside the page: from the event to the bar's change in
+// the document, and on to the end of the next frame, which shows it (style,
+// layout and paint of the changed list included).
 constexpr const char* start_timing = R"js(
   const bar = document.querySelector("[data-progress] span");
   let sent = 0;
   window.__corvanta.listen("desktop:changed", () => { sent = performance.now(); });
   new MutationObserver(() => {
-    if (sent) window.__corvanta.invoke("report", { step: "refresh", ms: performance.now() - sent });
+    if (!sent) return;
+    const start = sent;
+    const updated = performance.now() - start;
     sent = 0;
+    requestAnimationFrame(() => setTimeout(() => {
+      window.__corvanta.invoke("report", { step: "refresh", updated, shown: performance.now() - start });
+    }));
   }).observe(bar, { attributes: true });
   window.__corvanta.invoke("report", { step: "timing" });
 )js";
@@ -95,7 +104,8 @@ struct Bench {
   int rounds = 30;
   int round = 0;
   bool timing = false;
-  std::vector<double> times;
+  std::vector<double> updated;
+  std::vector<double> shown;
 };
 
 gboolean poll(gpointer data) {
@@ -128,10 +138,19 @@ void answer(Bench& bench, const std::string& command, const json& args, const Re
   } else if (step == "timing") {
     g_timeout_add(100, next_round, &bench);
   } else if (step == "refresh") {
-    if (bench.round > warm_up_rounds) bench.times.push_back(args.value("ms", 0.0));
+    if (bench.round > warm_up_rounds) {
+      bench.updated.push_back(args.value("updated", 0.0));
+      bench.shown.push_back(args.value("shown", 0.0));
+    }
     if (bench.round >= bench.rounds + warm_up_rounds) gtk_main_quit();
     else g_timeout_add(100, next_round, &bench);
   }
+}
+
+void print_times(const char* what, std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  std::printf("  %s: median %.1f ms, min %.1f ms, max %.1f ms\n", what, times[times.size() / 2], times.front(),
+              times.back());
 }
 
 gboolean give_up(gpointer) {
@@ -155,13 +174,12 @@ int main(int argc, char** argv) {
   bench.window = new Window(program_window(), handlers);
   bench.window->show();
   g_timeout_add(200, poll, &bench);
-  g_timeout_add_seconds(120, give_up, nullptr);
+  g_timeout_add_seconds(300, give_up, nullptr);
   gtk_main();
-  if (bench.times.empty()) return 1;
-  std::sort(bench.times.begin(), bench.times.end());
-  std::printf("file browser refresh, %d files, %d uploads, %zu rounds: median %.1f ms, min %.1f ms, max %.1f ms "
-              "(goal <= 50 ms)\n",
-              file_count, upload_count, bench.times.size(), bench.times[bench.times.size() / 2], bench.times.front(),
-              bench.times.back());
+  if (bench.shown.empty()) return 1;
+  std::printf("file browser refresh, %d files, %d uploads, %zu rounds (goal <= 50 ms)\n", file_count, upload_count,
+              bench.shown.size());
+  print_times("list updated", bench.updated);
+  print_times("list shown", bench.shown);
   return 0;
 }

@@ -1,6 +1,6 @@
 // The file browser's refresh after a Snapshot: a folder of 2,000 workspace
 // files with 200 uploads arriving, where one upload has moved on. Each round
-// hands the browser a rebuilt list of arriving uploads (as every Snapshot
+// hands the browser rebuilt lists of arriving uploads and editing sessions (as every Snapshot
 // does) and waits until the page shows the change. Goal: at most 50 ms.
 // Runs in a simulated document, so the figure is the page's own work (the
 // component updates), not the web engine's layout and paint.
@@ -51,7 +51,7 @@ let round = 0
 describe('file browser', () => {
   bench('refresh after a Snapshot (2,000 files, 200 uploads)', async () => {
     round += 1
-    await wrapper.setProps({ arriving: arriving(round) })
+    await wrapper.setProps({ arriving: arriving(round), edits: [] })
     await nextTick()
     if (firstBar.style.width !== `${Math.max(6, ((round % 8) / 8) * 100)}%`) throw new Error('the list did not update')
   }, { iterations: 30, warmupIterations: 3 })

@@ -155,6 +155,26 @@ describe('FileBrowser', () => {
     wrapper.unmount()
   })
 
+  it('serves every row from one menu: the row clicked gets its own actions and shows it is open', async () => {
+    fakeApi(listsApi({ folders: [folderRow(1, 'Tax')], files: [file(1, 'a.pdf'), file(2, 'notes')] }))
+    const { wrapper } = mountPage(FileBrowser, props({ arriving: [upload('q1', 'uploading')] }))
+    await settle()
+    const marked = () => [...document.body.querySelectorAll('[data-row]')].filter((row) => row.classList.contains('bg-[#f9fafb]')).map(text)
+    // Arriving rows and the header row have no menu.
+    expect(await openContextMenu(rowsOf('arriving')[0])).toEqual([])
+    expect(await openContextMenu(document.body.querySelector('.sticky'))).toEqual([])
+    expect(marked()).toEqual([])
+    expect(await openContextMenu(rowsOf('file')[1])).toEqual(['Open in Corvanta'])
+    expect(marked()).toEqual([text(rowsOf('file')[1])])
+    // Another row while the menu is open: the menu now speaks for that row.
+    expect(await openContextMenu(rowsOf('file')[0])).toEqual(['Open on this computer', 'Open in Corvanta'])
+    expect(marked()).toEqual([text(rowsOf('file')[0])])
+    document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))
+    await settle()
+    expect(marked()).toEqual([])
+    wrapper.unmount()
+  })
+
   it('lists the editing actions in the file menu and shows a failed action as the note', async () => {
     const api = fakeApi({ ...listsApi({ files: [file(1, 'a.docx')] }), saveEditCopy: async () => { throw 'The copy could not be saved' } })
     const { wrapper } = mountPage(FileBrowser, props({ edits: [edit(1, 'conflict')] }))
@@ -245,7 +265,12 @@ describe('FileBrowser refresh', () => {
       attachTo: document.body,
       global: {
         plugins: [[VueQueryPlugin, { queryClient: new QueryClient() }]],
-        mixins: [{ beforeUpdate() { redrawn.push(this.$options.__name ?? this.$options.name) } }],
+        mixins: [{
+          beforeUpdate() {
+            const el = this.$el?.nodeType === 1 ? this.$el : this.$el?.parentElement
+            redrawn.push({ name: this.$options.__name ?? this.$options.name, row: el?.closest('[data-row]') ?? null })
+          },
+        }],
       },
     })
     await settle()
@@ -256,9 +281,13 @@ describe('FileBrowser refresh', () => {
     await settle()
     expect(bar.style.width).toBe('50%')
     // The toolbar's tooltips follow their parent; no list row draws again.
+    const names = redrawn.map((entry) => entry.name)
     for (const rowPart of ['RowMenu', 'ContextMenuRoot', 'ContextMenuTrigger', 'UploadStatus', 'AppIcon']) {
-      expect(redrawn).not.toContain(rowPart)
+      expect(names).not.toContain(rowPart)
     }
+    // Nor does any part inside a folder or file row (a row part that reads
+    // the Snapshot's rebuilt lists would draw every row again).
+    expect(redrawn.filter((entry) => entry.row && entry.row.getAttribute('data-row') !== 'arriving')).toEqual([])
     wrapper.unmount()
   })
 })
