@@ -76,7 +76,9 @@ json files_page() {
 constexpr const char* open_client_when_ready = R"js({
   const recent = document.querySelector("[data-section] li button");
   if (recent && !document.querySelector("[data-row=arriving]")) recent.click();
-  window.__corvanta.invoke("report", { step: "rows", files: document.querySelectorAll("[data-row=file]").length });
+  // The list draws only the rows in view: its scroll height tells that all have come.
+  const list = document.querySelector("[data-list-viewport]");
+  window.__corvanta.invoke("report", { step: "rows", height: list ? list.scrollHeight : 0 });
 })js";
 
 // Times each refresh inside the page: from the event to the bar's change in
@@ -132,7 +134,8 @@ void answer(Bench& bench, const std::string& command, const json& args, const Re
   reply.value(nullptr);
   const std::string step = args.value("step", "");
   if (std::getenv("CORVANTA_BENCH_TRACE")) std::fprintf(stderr, "report %s\n", args.dump().c_str());
-  if (step == "rows" && !bench.timing && args.value("files", 0) == file_count) {
+  // Rows are 2.25rem (36 px) high.
+  if (step == "rows" && !bench.timing && args.value("height", 0) >= (file_count + upload_count) * 36) {
     bench.timing = true;
     bench.window->run_script(start_timing);
   } else if (step == "timing") {

@@ -12,6 +12,7 @@ import { TooltipProvider } from 'reka-ui'
 import { defineComponent, h } from 'vue'
 import FileBrowser from '../src/components/FileBrowser.vue'
 import { desktopApi } from '../src/desktop.js'
+import { giveListRoom } from '../tests/support/page.js'
 
 const FILES = 2000
 const UPLOADS = 200
@@ -30,6 +31,7 @@ function arriving(round) {
   }))
 }
 
+giveListRoom()
 const Host = defineComponent({
   inheritAttrs: false,
   setup(_, { attrs }) {
@@ -43,7 +45,9 @@ const wrapper = mount(Host, {
 })
 await new Promise((resolve) => setTimeout(resolve, 50))
 await nextTick()
-if (document.querySelectorAll('[data-row="file"]').length !== FILES) throw new Error('the files did not load')
+// The list draws the rows in view; the spacer under them stands for the files.
+const drawnRows = document.querySelector('[data-row="arriving"]').parentElement
+if (parseFloat(drawnRows.style.paddingBottom) < FILES * 36) throw new Error('the files did not load')
 
 // The first upload's bar, found once: the refresh must update it in place.
 const firstBar = document.querySelector('[data-row="arriving"] [data-progress] span')

@@ -3,7 +3,7 @@ import { flushPromises } from '@vue/test-utils'
 import { SHELL_EVENTS } from '../src/desktop.js'
 import { accountOf, installFakeDesktop, queueItemOf, snapshotOf } from './support/fakeDesktop.js'
 import { mountApp } from './support/mountApp.js'
-import { buttonByText, settle } from './support/page.js'
+import { buttonByText, giveListRoom, settle } from './support/page.js'
 
 const birch = { uuid: '00000000-0000-4000-8000-000000000001', name: 'Birch Harbor' }
 const tax = { uuid: '00000000-0000-4000-8000-000000000011', name: 'Tax', parent_uuid: null }
@@ -11,6 +11,7 @@ const tax = { uuid: '00000000-0000-4000-8000-000000000011', name: 'Tax', parent_
 let desktop
 let mounted
 beforeEach(() => {
+  giveListRoom()
   desktop = installFakeDesktop()
   desktop.answer('browse_clients', { data: [birch], next_page: null })
   desktop.answer('browse_folders', ({ folder }) => ({ data: folder == null ? [tax] : [], next_page: null }))

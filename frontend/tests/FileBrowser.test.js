@@ -1,6 +1,6 @@
-import { afterEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import FileBrowser from '../src/components/FileBrowser.vue'
-import { buttonByText, deferred, fakeApi, mountPage, settle } from './support/page.js'
+import { buttonByText, deferred, fakeApi, giveListRoom, mountPage, settle } from './support/page.js'
 
 const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`
 const client = { uuid: uuid(1), name: 'Birch Harbor' }
@@ -27,6 +27,7 @@ async function openContextMenu(row) {
   return [...document.body.querySelectorAll('[role="menu"] [role="menuitem"], [role="menu"] [role="separator"]')].map((el) => (el.getAttribute('role') === 'separator' ? '---' : text(el)))
 }
 
+beforeEach(() => { giveListRoom() })
 afterEach(() => { vi.useRealTimers(); vi.restoreAllMocks(); document.body.innerHTML = '' })
 
 describe('FileBrowser', () => {
@@ -288,6 +289,37 @@ describe('FileBrowser refresh', () => {
     // Nor does any part inside a folder or file row (a row part that reads
     // the Snapshot's rebuilt lists would draw every row again).
     expect(redrawn.filter((entry) => entry.row && entry.row.getAttribute('data-row') !== 'arriving')).toEqual([])
+    wrapper.unmount()
+  })
+})
+
+describe('FileBrowser windowing', () => {
+  it('draws only the rows in view, keeps the full scroll height, and follows the scroll', async () => {
+    giveListRoom(360)
+    const many = Array.from({ length: 500 }, (_, n) => file(n, `doc ${n}.pdf`))
+    fakeApi(listsApi({ folders: [folderRow(1, 'Tax')], files: many }))
+    const { wrapper } = mountPage(FileBrowser, props({ arriving: [upload('q1', 'queued')] }))
+    await settle()
+    const names = () => rowsOf('file').map((row) => text(row.querySelector('button')))
+    const drawn = () => document.body.querySelectorAll('[data-row]').length
+    const spacer = () => rowsOf('file')[0].parentElement
+    // The whole list's height stays: spacers stand for the rows not drawn.
+    const height = () => parseFloat(spacer().style.paddingTop) + parseFloat(spacer().style.paddingBottom) + drawn() * 36
+    expect(rowsOf('folder').map(text)).toEqual(['Tax'])
+    expect(rowsOf('arriving')).toHaveLength(1)
+    expect(names()[0]).toBe('doc 0.pdf')
+    expect(drawn()).toBeLessThan(30)
+    expect(height()).toBe(502 * 36)
+    const scroller = document.body.querySelector('[data-list-viewport]')
+    scroller.scrollTop = 400 * 36
+    scroller.dispatchEvent(new Event('scroll'))
+    await settle()
+    expect(rowsOf('folder')).toEqual([])
+    expect(rowsOf('arriving')).toEqual([])
+    expect(names()).toContain('doc 400.pdf')
+    expect(names()).not.toContain('doc 0.pdf')
+    expect(drawn()).toBeLessThan(40)
+    expect(height()).toBe(502 * 36)
     wrapper.unmount()
   })
 })

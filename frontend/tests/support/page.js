@@ -65,3 +65,12 @@ export async function settle() {
 }
 
 export { flushPromises }
+
+// The simulated document lays nothing out, so a windowed list would see no
+// room for any row. Gives every list's scrolling area the height a window
+// would (about twenty rows); the rest stay zero as before.
+export function giveListRoom(height = 720) {
+  return vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function () {
+    return this.hasAttribute('data-list-viewport') ? height : 0
+  })
+}
