@@ -7,9 +7,11 @@ std::string_view bridge_script() {
   const handler = window.webkit.messageHandlers.corvanta;
   const listeners = new Map();
   const invoke = (command, args) =>
-    handler.postMessage(JSON.stringify({ command, args: args === undefined ? {} : args })).catch((failure) => {
-      throw typeof failure === "string" ? failure : failure && failure.message !== undefined ? failure.message : String(failure);
-    });
+    handler.postMessage(JSON.stringify({ command, args: args === undefined ? {} : args })).then(
+      (text) => JSON.parse(text),
+      (failure) => {
+        throw typeof failure === "string" ? failure : failure && failure.message !== undefined ? failure.message : String(failure);
+      });
   // Subscribing and the window's own services are shell commands, checked
   // against the page's grants like any other.
   const listen = (event, callback) =>

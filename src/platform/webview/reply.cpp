@@ -27,7 +27,10 @@ gboolean deliver(gpointer data) {
                  answer->json ? answer->json->c_str() : answer->failure.c_str());
   }
   if (answer->json) {
-    JSCValue* value = jsc_value_new_from_json(answer->context, answer->json->c_str());
+    // The page's bridge parses the JSON text itself: handing over a value built
+    // here copies it object by object, which costs tens of milliseconds for
+    // a Snapshot with a long queue, while the text crosses in one piece.
+    JSCValue* value = jsc_value_new_string(answer->context, answer->json->c_str());
     webkit_script_message_reply_return_value(answer->reply, value);
     g_object_unref(value);
   } else {
