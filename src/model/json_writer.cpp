@@ -11,9 +11,14 @@ void JsonWriter::before_value() {
 void JsonWriter::append_escaped(std::string_view text) {
   static constexpr char digits[] = "0123456789abcdef";
   out_ += '"';
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    switch (c) {
+  // Long stretches need no escape (names, paths, checksums): copy them whole.
+  std::size_t plain_from = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+    out_.append(text, plain_from, at - plain_from);
+    plain_from = at + 1;
+    switch (byte) {
       case '"': out_ += "\\\""; break;
       case '\\': out_ += "\\\\"; break;
       case '\b': out_ += "\\b"; break;
@@ -22,15 +27,12 @@ void JsonWriter::append_escaped(std::string_view text) {
       case '\r': out_ += "\\r"; break;
       case '\t': out_ += "\\t"; break;
       default:
-        if (byte < 0x20) {
-          out_ += "\\u00";
-          out_ += digits[byte >> 4];
-          out_ += digits[byte & 0xF];
-        } else {
-          out_ += c;
-        }
+        out_ += "\\u00";
+        out_ += digits[byte >> 4];
+        out_ += digits[byte & 0xF];
     }
   }
+  out_.append(text, plain_from, text.size() - plain_from);
   out_ += '"';
 }
 

@@ -17,6 +17,7 @@ TEST(JsonWriterTest, EscapesLikeCompactJson) {
       {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
       {std::string("\x00\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
       {"\x7f/", "\"\x7f/\""},
+      {"a\tb\"c\x01" "d", R"("a\tb\"c\u0001d")"},
       {"Zürich €", "\"Zürich €\""},
   };
   for (const auto& c : cases) {
