@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <glib.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -210,13 +209,8 @@ void WebDriver::type(const std::string& element, const std::string& text) {
   call("POST", "/session/" + session_ + "/element/" + element + "/value", {{"text", text}});
 }
 
-std::string WebDriver::screenshot() {
-  const std::string encoded = call("GET", "/session/" + session_ + "/screenshot").get<std::string>();
-  gsize length = 0;
-  guchar* decoded = g_base64_decode(encoded.c_str(), &length);
-  std::string png(reinterpret_cast<const char*>(decoded), length);
-  g_free(decoded);
-  return png;
+void WebDriver::clear(const std::string& element) {
+  call("POST", "/session/" + session_ + "/element/" + element + "/clear", json::object());
 }
 
 std::string WebDriver::driver_output() const { return driver_->output(); }

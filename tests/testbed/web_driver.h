@@ -43,8 +43,8 @@ class WebDriver {
   void click(const std::string& element);
   // Types into an input as a user would.
   void type(const std::string& element, const std::string& text);
-  // A PNG of the window's page.
-  std::string screenshot();
+  // Empties an input.
+  void clear(const std::string& element);
   // Ends the session now: the program quits as its menu's Quit does.
   void end();
 
