@@ -73,6 +73,10 @@ constexpr const char* texts_of = R"js(
 class UserFlowsTest : public ::testing::Test {
  protected:
   UserFlowsTest() : bed_(temp_.path(), workspace_.fake(), /*automation=*/true) {}
+  ~UserFlowsTest() override {
+    driver_.reset();
+    bed_.end_programs();
+  }
 
   void start() {
     driver_ = std::make_unique<testbed::WebDriver>(testbed::program(), std::vector<std::string>{"--automation"},

@@ -1,9 +1,11 @@
 #include "testbed/testbed_run.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -77,6 +79,14 @@ std::vector<int> TestbedRun::running() const {
     }
   }
   return found;
+}
+
+void TestbedRun::end_programs(std::chrono::seconds patience) const {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!running().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  for (int pid : running()) kill(pid, SIGKILL);
 }
 
 std::string program() { return TESTBED_PROGRAM; }
