@@ -46,7 +46,7 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
 
 // Polls; the guard only stops a hung run.
 template <typename Check>
-bool eventually(Check check, std::chrono::seconds guard = 20s) {
+bool eventually(Check check, std::chrono::seconds guard = 60s) {
   const auto deadline = std::chrono::steady_clock::now() + guard;
   while (!check()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -85,7 +85,7 @@ class UserFlowsTest : public ::testing::Test {
 
   // What `script` gives once it gives something; the test fails with the
   // program's output when it never does.
-  json shows(const std::string& script, const json& args, const std::string& what, std::chrono::seconds guard = 20s) {
+  json shows(const std::string& script, const json& args, const std::string& what, std::chrono::seconds guard = 60s) {
     auto value = driver_->wait_for(script, args, guard);
     if (!value) throw std::runtime_error("the page never showed " + what + "\n" + diagnostics());
     return *value;
@@ -225,7 +225,7 @@ TEST_F(UserFlowsTest, ChoosesAClientAndAddsFilesUntilTheWorkspaceHoldsThemAndThe
     const files = [...document.querySelectorAll('[data-row=file] button')].map((b) => b.getAttribute('aria-label'))
       .filter((label) => label && label.endsWith(' in Corvanta'));
     return document.querySelectorAll('[data-row=arriving]').length === 0 && files.length === 2 ? files : null;
-  )js", json::array(), "both files uploaded", 30s);
+  )js", json::array(), "both files uploaded");
   EXPECT_EQ(names, json::array({"Open Engagement letter 2025.pdf in Corvanta", "Open Payroll summary.xlsx in Corvanta"}));
 
   const auto stored = workspace_.files(birch_harbor, std::nullopt);
@@ -281,9 +281,14 @@ TEST_F(UserFlowsTest, FilesAPdfThatArrivesInAWatchedFolder) {
   driver_->click(element(R"js(
     return [...document.querySelectorAll('[data-subfolder]')].find((b) => b.textContent.trim() === 'Tax') ?? null;
   )js", json::array(), "the Tax folder in the dialog"));
+  // The dialog's folder box redraws once Tax's own folders are in.
+  shows("const current = document.querySelector('nav[aria-label=Folder] [aria-current=true]');"
+        "return current !== null && current.textContent.trim() === 'Tax' &&"
+        "  !document.querySelector('[aria-label=\"Loading folders\"]');",
+        json::array(), "the Tax folder open in the dialog");
   press("File to Tax");
 
-  ASSERT_TRUE(eventually([&] { return workspace_.files(birch_harbor, tax_folder).size() == 1; }, 30s))
+  ASSERT_TRUE(eventually([&] { return workspace_.files(birch_harbor, tax_folder).size() == 1; }))
       << diagnostics();
   const auto filed = workspace_.files(birch_harbor, tax_folder).front();
   EXPECT_EQ(filed.name, "BirchHarbor_2024_Tax_Return.pdf");

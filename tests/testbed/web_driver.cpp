@@ -202,6 +202,18 @@ std::string WebDriver::find(const std::string& css) {
 }
 
 void WebDriver::click(const std::string& element) {
+  const json reference = json::array({{{element_key, element}}});
+  const std::string where = "const r = arguments[0].getBoundingClientRect(); return [r.x, r.y, r.width, r.height];";
+  // Two looks 50 ms apart must agree; the guard only stops a hung page.
+  json last = run(where, reference);
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (true) {
+    std::this_thread::sleep_for(50ms);
+    json now = run(where, reference);
+    if (now == last) break;
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the element never stopped moving");
+    last = std::move(now);
+  }
   call("POST", "/session/" + session_ + "/element/" + element + "/click", json::object());
 }
 
