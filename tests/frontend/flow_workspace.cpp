@@ -39,8 +39,8 @@ std::string challenge_of(const std::string& verifier) {
 
 json list(json rows) { return {{"data", std::move(rows)}, {"next_page", nullptr}}; }
 
-const json clients = json::array({{{"uuid", birch_harbor}, {"name", "Birch Harbor"}},
-                                  {{"uuid", alder_creek}, {"name", "Alder Creek"}}});
+const json clients =
+    json::array({{{"uuid", birch_harbor}, {"name", "Birch Harbor"}}, {{"uuid", alder_creek}, {"name", "Alder Creek"}}});
 
 }  // namespace
 
@@ -54,10 +54,11 @@ FlowWorkspace::FlowWorkspace() {
       return answer({{"error", "invalid_grant"}}, 400);
     }
     return answer({{"token", token},
-                   {"account", {{"user_uuid", "0c5f7a4e-2b1d-4e8f-9a3c-5d6e7f8a9b0c"},
-                                {"tenant_id", "tenant-acme"},
-                                {"name", "Ann van der Berg"},
-                                {"workspace_name", "Acme Accounting"}}}});
+                   {"account",
+                    {{"user_uuid", "0c5f7a4e-2b1d-4e8f-9a3c-5d6e7f8a9b0c"},
+                     {"tenant_id", "tenant-acme"},
+                     {"name", "Ann van der Berg"},
+                     {"workspace_name", "Acme Accounting"}}}});
   });
   fake_.on("GET", "/api/v1/clients/browse", [this](const LoggedRequest& request) {
     return authorised(request, [&] {
@@ -84,7 +85,8 @@ FlowWorkspace::FlowWorkspace() {
         // Birch Harbor has one folder, "Tax", at its top level.
         const bool top = form_value(request, "parent_uuid").value_or("").empty();
         json rows = json::array();
-        if (client == birch_harbor && top) rows.push_back({{"uuid", tax_folder}, {"name", "Tax"}, {"parent_uuid", nullptr}});
+        if (client == birch_harbor && top)
+          rows.push_back({{"uuid", tax_folder}, {"name", "Tax"}, {"parent_uuid", nullptr}});
         return answer(list(rows));
       });
     });
@@ -121,7 +123,8 @@ std::vector<std::string> FlowWorkspace::client_queries() const {
   return client_queries_;
 }
 
-std::vector<StoredFile> FlowWorkspace::files(const std::string& client, const std::optional<std::string>& folder) const {
+std::vector<StoredFile> FlowWorkspace::files(const std::string& client,
+                                             const std::optional<std::string>& folder) const {
   std::lock_guard lock(mutex_);
   auto found = files_.find({client, folder.value_or("")});
   return found == files_.end() ? std::vector<StoredFile>{} : found->second;
@@ -142,8 +145,12 @@ Reply FlowWorkspace::authorised(const LoggedRequest& request, const std::functio
 Reply FlowWorkspace::list_files(const std::string& client, const LoggedRequest& request) {
   json rows = json::array();
   for (const auto& file : files(client, form_value(request, "folder_uuid").value_or(""))) {
-    rows.push_back({{"uuid", file.uuid}, {"name", file.name}, {"size", file.size}, {"updated_at", file.updated_at},
-                    {"locked", nullptr}, {"web_url", file.web_url}});
+    rows.push_back({{"uuid", file.uuid},
+                    {"name", file.name},
+                    {"size", file.size},
+                    {"updated_at", file.updated_at},
+                    {"locked", nullptr},
+                    {"web_url", file.web_url}});
   }
   return answer({{"data", {{"files", rows}, {"next_page", nullptr}}}});
 }
@@ -158,7 +165,8 @@ Reply FlowWorkspace::start(const std::string& client, const LoggedRequest& reque
   const int n = static_cast<int>(uploads_.size()) + 1;
   if (n > sessions) return answer({{"error", "too many uploads for this test"}}, 429);
   const std::string session = session_uuid(n);
-  const std::string folder = body.value("folder_uuid", json()).is_string() ? body["folder_uuid"].get<std::string>() : "";
+  const std::string folder =
+      body.value("folder_uuid", json()).is_string() ? body["folder_uuid"].get<std::string>() : "";
   uploads_[session] = Upload{{client, folder}, body["file_name"], body["file_size"]};
   // A file of one part travels whole; a larger one in the parts its
   // checksums count.

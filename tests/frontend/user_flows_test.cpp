@@ -70,6 +70,29 @@ constexpr const char* texts_of = R"js(
   return texts.length ? texts : null;
 )js";
 
+// The only Client the search found, once the search was sent.
+constexpr const char* the_search_result = R"js(
+  if (!document.querySelector('input[placeholder="Find a Client"]').value) return null;
+  const names = [...document.querySelectorAll('[data-section] li button')];
+  return names.length === 1 && names[0].querySelector('span.truncate').textContent.trim() === 'Birch Harbor'
+    ? names[0] : null;
+)js";
+// The links of the two listed files, once no upload is on its way.
+constexpr const char* uploaded_files = R"js(
+  const files = [...document.querySelectorAll('[data-row=file] button')].map((b) => b.getAttribute('aria-label'))
+    .filter((label) => label && label.endsWith(' in Corvanta'));
+  return document.querySelectorAll('[data-row=arriving]').length === 0 && files.length === 2 ? files : null;
+)js";
+// The Client the To file list suggests for its first PDF.
+constexpr const char* suggested_client = R"js(
+  const s = document.querySelector('[data-suggested]');
+  return s && s.textContent.trim() ? s.textContent.trim() : null;
+)js";
+// The filing dialog's subfolder "Tax".
+constexpr const char* tax_in_dialog = R"js(
+  return [...document.querySelectorAll('[data-subfolder]')].find((b) => b.textContent.trim() === 'Tax') ?? null;
+)js";
+
 class UserFlowsTest : public ::testing::Test {
  protected:
   UserFlowsTest() : bed_(temp_.path(), workspace_.fake(), /*automation=*/true) {}
@@ -105,7 +128,9 @@ class UserFlowsTest : public ::testing::Test {
   std::string element(const std::string& script, const json& args, const std::string& what) {
     return shows(script, args, what).at("element-6066-11e4-a52e-4f735466cecf").get<std::string>();
   }
-  void press(const std::string& name) { driver_->click(element(button_named, json::array({name}), "a button " + name)); }
+  void press(const std::string& name) {
+    driver_->click(element(button_named, json::array({name}), "a button " + name));
+  }
 
   // A new user asks to sign in: the program opens the workspace's sign-in
   // page in the browser. Gives the state the page was opened with.
@@ -153,7 +178,8 @@ class UserFlowsTest : public ::testing::Test {
     for (int i = 0; i < 5; ++i) driver_->type(search, "\uE003");  // Backspace
     driver_->click(driver_->find(".toolbar-title"));
     shows("return document.querySelectorAll('[data-section]').length === 2;", json::array(), "the Client lists");
-    driver_->run("return new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(() => drawn(true))));");
+    driver_->run(
+        "return new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(() => drawn(true))));");
     ASSERT_TRUE(gdk_init_check(nullptr, nullptr));
     GdkPixbuf* picture =
         gdk_pixbuf_get_from_window(gdk_get_default_root_window(), 0, 0, config::window_width, config::window_height);
@@ -203,16 +229,10 @@ TEST_F(UserFlowsTest, ChoosesAClientAndAddsFilesUntilTheWorkspaceHoldsThemAndThe
 
   const std::string search = driver_->find("input[placeholder='Find a Client']");
   driver_->type(search, "birch");
-  driver_->click(element(R"js(
-    if (!document.querySelector('input[placeholder="Find a Client"]').value) return null;
-    const names = [...document.querySelectorAll('[data-section] li button')];
-    return names.length === 1 && names[0].querySelector('span.truncate').textContent.trim() === 'Birch Harbor'
-      ? names[0] : null;
-  )js", json::array(), "Birch Harbor found"));
+  driver_->click(element(the_search_result, json::array(), "Birch Harbor found"));
   EXPECT_EQ(workspace_.client_queries().back(), "birch");
   shows_text(".toolbar-title", "Birch Harbor");
-  EXPECT_EQ(shows(texts_of, json::array({"[data-row=folder]"}), "the Client's folders"),
-            json::array({"Tax"}));
+  EXPECT_EQ(shows(texts_of, json::array({"[data-row=folder]"}), "the Client's folders"), json::array({"Tax"}));
 
   const auto letter = temp_.path() / "Engagement letter 2025.pdf";
   const auto payroll = temp_.path() / "Payroll summary.xlsx";
@@ -221,12 +241,9 @@ TEST_F(UserFlowsTest, ChoosesAClientAndAddsFilesUntilTheWorkspaceHoldsThemAndThe
   bed_.choose({letter, payroll});
   press("Add files");
 
-  const json names = shows(R"js(
-    const files = [...document.querySelectorAll('[data-row=file] button')].map((b) => b.getAttribute('aria-label'))
-      .filter((label) => label && label.endsWith(' in Corvanta'));
-    return document.querySelectorAll('[data-row=arriving]').length === 0 && files.length === 2 ? files : null;
-  )js", json::array(), "both files uploaded");
-  EXPECT_EQ(names, json::array({"Open Engagement letter 2025.pdf in Corvanta", "Open Payroll summary.xlsx in Corvanta"}));
+  const json names = shows(uploaded_files, json::array(), "both files uploaded");
+  EXPECT_EQ(names,
+            json::array({"Open Engagement letter 2025.pdf in Corvanta", "Open Payroll summary.xlsx in Corvanta"}));
 
   const auto stored = workspace_.files(birch_harbor, std::nullopt);
   ASSERT_EQ(stored.size(), 2u);
@@ -246,7 +263,7 @@ TEST_F(UserFlowsTest, ChoosesAClientAndAddsFilesUntilTheWorkspaceHoldsThemAndThe
   // The workspace link of an uploaded file opens in the browser.
   press("Open Payroll summary.xlsx in Corvanta");
   const auto payroll_file = std::find_if(stored.begin(), stored.end(),
-                                        [](const StoredFile& file) { return file.name == "Payroll summary.xlsx"; });
+                                         [](const StoredFile& file) { return file.name == "Payroll summary.xlsx"; });
   ASSERT_NE(payroll_file, stored.end());
   ASSERT_TRUE(eventually([&] { return bed_.opened().size() == 2; })) << diagnostics();
   EXPECT_EQ(bed_.opened().back(), payroll_file->web_url);
@@ -272,32 +289,29 @@ TEST_F(UserFlowsTest, FilesAPdfThatArrivesInAWatchedFolder) {
 
   shows_text("[data-testid=to-file-count]", "1");
   driver_->click(driver_->find("[data-testid=to-file]"));
-  EXPECT_EQ(shows(R"js(
-    const s = document.querySelector('[data-suggested]'); return s && s.textContent.trim() ? s.textContent.trim() : null;
-  )js", json::array(), "the suggested Client"), "Birch Harbor");
+  EXPECT_EQ(shows(suggested_client, json::array(), "the suggested Client"), "Birch Harbor");
   press("File BirchHarbor_2024_Tax_Return.pdf");
 
   shows_text("[data-chosen-client]", "Birch Harbor");
-  driver_->click(element(R"js(
-    return [...document.querySelectorAll('[data-subfolder]')].find((b) => b.textContent.trim() === 'Tax') ?? null;
-  )js", json::array(), "the Tax folder in the dialog"));
+  driver_->click(element(tax_in_dialog, json::array(), "the Tax folder in the dialog"));
   // The dialog's folder box redraws once Tax's own folders are in.
-  shows("const current = document.querySelector('nav[aria-label=Folder] [aria-current=true]');"
-        "return current !== null && current.textContent.trim() === 'Tax' &&"
-        "  !document.querySelector('[aria-label=\"Loading folders\"]');",
-        json::array(), "the Tax folder open in the dialog");
+  shows(
+      "const current = document.querySelector('nav[aria-label=Folder] [aria-current=true]');"
+      "return current !== null && current.textContent.trim() === 'Tax' &&"
+      "  !document.querySelector('[aria-label=\"Loading folders\"]');",
+      json::array(), "the Tax folder open in the dialog");
   press("File to Tax");
 
-  ASSERT_TRUE(eventually([&] { return workspace_.files(birch_harbor, tax_folder).size() == 1; }))
-      << diagnostics();
+  ASSERT_TRUE(eventually([&] { return workspace_.files(birch_harbor, tax_folder).size() == 1; })) << diagnostics();
   const auto filed = workspace_.files(birch_harbor, tax_folder).front();
   EXPECT_EQ(filed.name, "BirchHarbor_2024_Tax_Return.pdf");
   EXPECT_EQ(filed.bytes, pdf);
   EXPECT_EQ(workspace_.upload_starts().back()["destination"], "folder");
   // The page no longer offers it, and the PDF is put aside as filed.
-  shows("return document.querySelectorAll('[data-row=to-file]').length === 0 && "
-        "!document.querySelector('[data-testid=to-file-count]');",
-        json::array(), "the To file list emptied");
+  shows(
+      "return document.querySelectorAll('[data-row=to-file]').length === 0 && "
+      "!document.querySelector('[data-testid=to-file-count]');",
+      json::array(), "the To file list emptied");
   EXPECT_TRUE(eventually([&] { return std::filesystem::exists(scans / "Filed" / "BirchHarbor_2024_Tax_Return.pdf"); }))
       << "the filed PDF was not moved into Filed";
   EXPECT_FALSE(std::filesystem::exists(scans / "BirchHarbor_2024_Tax_Return.pdf"));

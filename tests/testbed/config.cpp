@@ -1,7 +1,6 @@
 #include "testbed/config.h"
 
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 namespace testbed {

@@ -1,7 +1,6 @@
 #include "testbed/file_keychain.h"
 
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 namespace testbed {

@@ -1,10 +1,11 @@
 // The testbed's keychain keeps a sign-in across restarts of the program.
+#include "testbed/file_keychain.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "support/temp_dir.h"
-#include "testbed/file_keychain.h"
 
 namespace {
 

@@ -49,9 +49,8 @@ int main(int argc, char** argv) {
   replace_outside_world(*config);
   if (config->automation) {
     // The session's end takes the path of the desktop session's end.
-    platform::webview::allow_automation({.browser_name = testbed::browser_name,
-                                         .major_version = 1,
-                                         .session_ended = [] { kill(getpid(), SIGTERM); }});
+    platform::webview::allow_automation(
+        {.browser_name = testbed::browser_name, .major_version = 1, .session_ended = [] { kill(getpid(), SIGTERM); }});
   }
 
   // From here on as the shipped program's main.

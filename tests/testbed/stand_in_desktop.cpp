@@ -51,8 +51,7 @@ std::optional<commands::PickedFile> StandInDesktop::choose_folder() {
   return commands::PickedFile(std::move(paths.front()));
 }
 
-app::CommandHandler commands(std::shared_ptr<app::Updater> updater, updates::Installation installation,
-                             Config config) {
+app::CommandHandler commands(std::shared_ptr<app::Updater> updater, updates::Installation installation, Config config) {
   struct Wiring {
     std::once_flag made;
     std::unique_ptr<StandInDesktop> desktop;

@@ -38,7 +38,6 @@ class StandInDesktop final : public commands::Desktop {
 
 // The page's commands as `app::desktop_commands` makes them, over the
 // stand-in desktop.
-app::CommandHandler commands(std::shared_ptr<app::Updater> updater, updates::Installation installation,
-                             Config config);
+app::CommandHandler commands(std::shared_ptr<app::Updater> updater, updates::Installation installation, Config config);
 
 }  // namespace testbed

@@ -4,32 +4,30 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "testbed/config.h"
 
 namespace testbed {
 
 TestbedRun::TestbedRun(const std::filesystem::path& folder, const test_support::FakeWorkspace& fake, bool automation)
-    : home_(folder / "home"), config_(folder / "testbed.json"), chooser_(folder / "chooser"),
+    : home_(folder / "home"),
+      config_(folder / "testbed.json"),
+      chooser_(folder / "chooser"),
       opened_(folder / "opened") {
   std::filesystem::create_directories(home_ / "runtime");
   // The runtime folder must be the user's alone.
   chmod((home_ / "runtime").c_str(), 0700);
   nlohmann::json resolve = nlohmann::json::array();
-  for (const std::string& host : {std::string(test_support::FakeWorkspace::workspace_host),
-                                  test_support::FakeWorkspace::storage_host()}) {
+  for (const std::string& host :
+       {std::string(test_support::FakeWorkspace::workspace_host), test_support::FakeWorkspace::storage_host()}) {
     resolve.push_back(host + ":" + std::to_string(fake.port()) + ":127.0.0.1");
   }
-  const nlohmann::json config = {{"ca_file", fake.ca_file()},
-                                 {"resolve", resolve},
-                                 {"keychain", (folder / "keychain.json").string()},
-                                 {"chooser", chooser_.string()},
-                                 {"opened", opened_.string()},
-                                 {"automation", automation}};
+  const nlohmann::json config = {
+      {"ca_file", fake.ca_file()},    {"resolve", resolve},         {"keychain", (folder / "keychain.json").string()},
+      {"chooser", chooser_.string()}, {"opened", opened_.string()}, {"automation", automation}};
   std::ofstream(config_) << config.dump(2);
 }
 

@@ -1,9 +1,8 @@
 // The testbed starts the whole program against the fake workspace, keeps
 // every address inside the loopback interface, and hands its window to
 // WebKitWebDriver.
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
 #include <thread>

@@ -146,8 +146,7 @@ WebDriver::WebDriver(const std::string& program, const std::vector<std::string>&
   const json capabilities = {
       {"capabilities",
        {{"alwaysMatch",
-         {{"browserName", browser_name},
-          {"webkitgtk:browserOptions", {{"binary", program}, {"args", arguments}}}}}}}};
+         {{"browserName", browser_name}, {"webkitgtk:browserOptions", {{"binary", program}, {"args", arguments}}}}}}}};
   session_ = call("POST", "/session", capabilities).at("sessionId").get<std::string>();
 }
 

@@ -4,11 +4,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace testbed {
 
@@ -33,7 +32,8 @@ class WebDriver {
   nlohmann::json run(const std::string& script, const nlohmann::json& args = nlohmann::json::array());
   // Runs `script` every 50 ms until it returns something other than null or
   // false, and gives that; none when `guard` passed first.
-  std::optional<nlohmann::json> wait_for(const std::string& script, const nlohmann::json& args = nlohmann::json::array(),
+  std::optional<nlohmann::json> wait_for(const std::string& script,
+                                         const nlohmann::json& args = nlohmann::json::array(),
                                          std::chrono::milliseconds guard = std::chrono::seconds(60));
 
   // The first element matching a CSS selector; throws when there is none.

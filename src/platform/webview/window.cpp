@@ -381,7 +381,8 @@ Window::Window(WindowSettings settings, WindowHandlers handlers) : parts_(new Pa
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), parts_);
   }
   parts_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                              content, "is-controlled-by-automation", static_cast<gboolean>(automated), nullptr));
+                                              content, "is-controlled-by-automation",
+                                              static_cast<gboolean>(automated), nullptr));
   g_object_unref(content);
   g_object_unref(context);
   if (parts_->settings.trace) g_signal_connect(parts_->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
