@@ -113,9 +113,15 @@ class DriverProcess {
     if (spawned != 0) throw std::runtime_error("cannot start WebKitWebDriver (package webkit2gtk-driver)");
   }
   ~DriverProcess() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    if (running()) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
     std::remove(log_.c_str());
+  }
+  bool running() {
+    if (!exited_ && waitpid(pid_, nullptr, WNOHANG) == pid_) exited_ = true;
+    return !exited_;
   }
   std::string output() const {
     std::ifstream in(log_);
@@ -124,6 +130,7 @@ class DriverProcess {
 
  private:
   pid_t pid_ = -1;
+  bool exited_ = false;
   std::string log_;
 };
 
@@ -132,22 +139,30 @@ class DriverProcess {
 namespace testbed {
 
 WebDriver::WebDriver(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::map<std::string, std::string>& environment, const std::string& browser_name)
-    : port_(free_port()), driver_(std::make_unique<DriverProcess>(port_, environment)) {
-  const std::string base = "http://127.0.0.1:" + std::to_string(port_);
-  // The guard only stops a driver that never listens.
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (http("GET", base + "/status", "", 2s).status != 200) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      throw std::runtime_error("WebKitWebDriver never answered: " + driver_output());
-    }
-    std::this_thread::sleep_for(20ms);
+                     const std::map<std::string, std::string>& environment, const std::string& browser_name) {
+  // A port found free may be taken before the driver binds it; the driver
+  // then leaves, and another port is tried.
+  for (int attempt = 1;; ++attempt) {
+    port_ = free_port();
+    driver_ = std::make_unique<DriverProcess>(port_, environment);
+    if (listening()) break;
+    if (attempt == 3) throw std::runtime_error("WebKitWebDriver never answered: " + driver_output());
   }
   const json capabilities = {
       {"capabilities",
        {{"alwaysMatch",
          {{"browserName", browser_name}, {"webkitgtk:browserOptions", {{"binary", program}, {"args", arguments}}}}}}}};
   session_ = call("POST", "/session", capabilities).at("sessionId").get<std::string>();
+}
+
+bool WebDriver::listening() {
+  // The guard only stops a driver that never listens.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (http("GET", "http://127.0.0.1:" + std::to_string(port_) + "/status", "", 2s).status != 200) {
+    if (!driver_->running() || std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
 }
 
 WebDriver::~WebDriver() {

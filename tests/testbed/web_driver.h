@@ -54,6 +54,8 @@ class WebDriver {
   std::string driver_output() const;
 
  private:
+  // Whether the driver answers on `port_`.
+  bool listening();
   nlohmann::json call(const char* method, const std::string& path, const nlohmann::json& body = nullptr);
 
   int port_ = 0;
