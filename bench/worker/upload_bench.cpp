@@ -68,6 +68,9 @@ class Server {
     });
     // As object storage does, and unlike the library's default of 5.
     http_.set_keep_alive_max_count(10'000);
+    // As servers do: the library's default lets Nagle hold the body of an
+    // answer back behind its head until the client's delayed ACK, 40 ms here.
+    http_.set_tcp_nodelay(true);
     port_ = http_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { http_.listen_after_bind(); });
     while (!http_.is_running()) std::this_thread::yield();
@@ -217,6 +220,13 @@ int main(int argc, char** argv) {
       return;
     }
 
+    // The worker deletes its spool copy as the item completes and curl
+    // deletes nothing: what that deletion costs on this disk, timed on the
+    // copy curl sent (written and synced as the spool copy was).
+    started = Clock::now();
+    if (!fs::remove(item->spool)) return;
+    const double delete_seconds = seconds(Clock::now() - started);
+
     // What every part costs besides its bytes: the item saved with the
     // part's tag (a committed transaction) and the cancel flag read before
     // the next part, on the same disk as the run above.
@@ -245,6 +255,8 @@ int main(int argc, char** argv) {
                 worker_rate);
     std::printf("curl -T: %.2f s, %.1f MiB/s\n", curl_seconds, curl_rate);
     std::printf("throughput ratio worker/curl: %.2f (goal >= 0.80)\n", worker_rate / curl_rate);
+    std::printf("deleting a file of this size here: %.2f s; the ratio without the worker's deletion of its copy: %.2f\n",
+                delete_seconds, curl_seconds / (worker_seconds - delete_seconds));
     std::printf("per part beside its bytes: save %.1f ms, cancel flag %.1f ms (medians); at curl's rate a part takes "
                 "%.1f ms, so these alone cap the ratio at %.2f\n",
                 save_ms, flag_ms, part_ms, part_ms / (part_ms + save_ms + flag_ms));
