@@ -101,10 +101,14 @@ int main(int argc, char** argv) {
   const fs::path work = folder / ("spool-bench-" + std::to_string(::getpid()));
   fs::create_directories(work);
   const fs::path source = work / "large.pdf";
-  const fs::path copy = work / "copy.pdf";
+  // Every timed copy lands in the folder the capture writes to: a folder
+  // elsewhere can sit in another part of the disk that takes writes at
+  // another pace.
+  const fs::path copy = work / "data" / "spool" / "bench" / "copy.pdf";
 
   int exit_code = 0;
   auto store = store::Store::open(work / "data");
+  fs::create_directories(copy.parent_path());
   if (!store || !bench::write_noise(source, mib << 20)) {
     std::fprintf(stderr, "cannot prepare %s\n", work.c_str());
     exit_code = 1;
