@@ -1,6 +1,7 @@
 // Times the capture of one large file against copying it with cp and hashing
 // it with openssl, on the same file in the same run, and prints the ratio of
-// the capture to the slower of the two.
+// the capture to the slower of the two: of the medians, and the median of
+// each round's own ratio.
 //
 //   bench_spool_capture [folder] [size in MiB]   (defaults: /tmp, 1024)
 
@@ -32,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int rounds = 3;
+constexpr int rounds = 6;
 
 bool run(std::vector<std::string> arguments) {
   std::vector<char*> argv;
@@ -100,10 +101,14 @@ int main(int argc, char** argv) {
   const fs::path work = folder / ("spool-bench-" + std::to_string(::getpid()));
   fs::create_directories(work);
   const fs::path source = work / "large.pdf";
-  const fs::path copy = work / "copy.pdf";
+  // Every timed copy lands in the folder the capture writes to: a folder
+  // elsewhere can sit in another part of the disk that takes writes at
+  // another pace.
+  const fs::path copy = work / "data" / "spool" / "bench" / "copy.pdf";
 
   int exit_code = 0;
   auto store = store::Store::open(work / "data");
+  fs::create_directories(copy.parent_path());
   if (!store || !bench::write_noise(source, mib << 20)) {
     std::fprintf(stderr, "cannot prepare %s\n", work.c_str());
     exit_code = 1;
@@ -112,12 +117,7 @@ int main(int argc, char** argv) {
   ::sync();
   std::array<std::vector<Timing>, 5> times;  // cp, cp and sync, openssl, capture, copy with its waits
   std::vector<spool::detail::StageWaits> waits;
-  for (int round = 0; exit_code == 0 && round < rounds; ++round) {
-    times[0].push_back(timed([&] { return run({"cp", source, copy}); }));
-    remove_and_settle(copy);
-    times[1].push_back(timed([&] { return run({"cp", source, copy}) && run({"sync", "--data", copy}); }));
-    remove_and_settle(copy);
-    times[2].push_back(timed([&] { return run({"openssl", "dgst", "-sha256", source}); }));
+  const auto capture_once = [&] {
     std::string spooled;
     times[3].push_back(timed([&] {
       auto item = spool::capture(*store, "bench", source);
@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
       return item.ok();
     }));
     if (!spooled.empty()) remove_and_settle(spooled);
+  };
+  const auto copy_once = [&] {
     spool::detail::StageWaits round_waits;
     times[4].push_back(timed([&] {
       auto from = spool::detail::open_source(source);
@@ -135,6 +137,25 @@ int main(int argc, char** argv) {
     }));
     waits.push_back(round_waits);
     remove_and_settle(copy);
+  };
+  const auto durable_cp_once = [&] {
+    times[1].push_back(timed([&] { return run({"cp", source, copy}) && run({"sync", "--data", copy}); }));
+    remove_and_settle(copy);
+  };
+  // This machine's disk writes a large file far more slowly right after some
+  // steps than after others, whatever writes it: the three timed writers
+  // (durable cp, capture, copy alone) take every place in turn.
+  const std::array<std::function<void()>, 3> writers{durable_cp_once, capture_once, copy_once};
+  std::vector<std::size_t> capture_places;
+  for (int round = 0; exit_code == 0 && round < rounds; ++round) {
+    times[0].push_back(timed([&] { return run({"cp", source, copy}); }));
+    remove_and_settle(copy);
+    times[2].push_back(timed([&] { return run({"openssl", "dgst", "-sha256", source}); }));
+    for (std::size_t place = 0; place < writers.size(); ++place) {
+      const std::size_t writer = (place + static_cast<std::size_t>(round)) % writers.size();
+      if (writer == 1) capture_places.push_back(place + 1);
+      writers[writer]();
+    }
     for (const auto& series : times) {
       if (!series.back().ok) exit_code = 1;
     }
@@ -164,6 +185,24 @@ int main(int argc, char** argv) {
                 median_of(&spool::detail::StageWaits::part_digests), median_of(&spool::detail::StageWaits::write));
     std::printf("capture / slower of durable cp and openssl: %.2f (goal 1.25 or less)\n",
                 capture.wall / std::max(durable_cp.wall, dgst.wall));
+    // Each round against its own durable cp and openssl, with the capture's
+    // place among the three writers, and the median of these ratios.
+    std::vector<double> ratios;
+    std::printf("per round:");
+    for (std::size_t round = 0; round < times[3].size(); ++round) {
+      ratios.push_back(times[3][round].wall / std::max(times[1][round].wall, times[2][round].wall));
+      std::printf(" %.2f (%.2f s, place %zu)", ratios.back(), times[3][round].wall, capture_places[round]);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("\nmedian of the rounds' ratios: %.2f (goal 1.25 or less)\n", ratios[ratios.size() / 2]);
+    for (std::size_t round = 0; round < waits.size(); ++round) {
+      const auto& w = waits[round];
+      const auto in_seconds = [](std::chrono::nanoseconds wait) { return std::chrono::duration<double>(wait).count(); };
+      std::printf("copy alone, round %zu (place %zu): %.3f s; waits: reader %.3f s, whole digest %.3f s, part digests %.3f s, "
+                  "write %.3f s\n",
+                  round + 1, (capture_places[round] % 3) + 1, times[4][round].wall, in_seconds(w.reader),
+                  in_seconds(w.whole_digest), in_seconds(w.part_digests), in_seconds(w.write));
+    }
   }
   std::error_code ignored;
   fs::remove_all(work, ignored);

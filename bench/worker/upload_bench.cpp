@@ -3,7 +3,7 @@
 // of the same bytes to the same server in the same run; with the worker's
 // resident memory before the upload and at its peak.
 //
-// Usage: bench_worker_upload [size in MiB (1024)] [folder (/tmp)]
+// Usage: bench_worker_upload [size in MiB (1024)] [folder (/tmp)] [rounds (5)]
 // Goals: the worker's throughput at least 0.8 of curl's; its peak resident
 // memory at most 32 MiB above its idle size.
 
@@ -68,6 +68,9 @@ class Server {
     });
     // As object storage does, and unlike the library's default of 5.
     http_.set_keep_alive_max_count(10'000);
+    // As servers do: the library's default lets Nagle hold the body of an
+    // answer back behind its head until the client's delayed ACK, 40 ms here.
+    http_.set_tcp_nodelay(true);
     port_ = http_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { http_.listen_after_bind(); });
     while (!http_.is_running()) std::this_thread::yield();
@@ -159,6 +162,7 @@ int main(int argc, char** argv) {
   const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
   const fs::path base = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
   const std::uint64_t size = mib << 20;
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   std::string pattern = (base / "corvanta-upload-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path temp = pattern;
@@ -174,14 +178,6 @@ int main(int argc, char** argv) {
 
     auto store = store::Store::open(temp / "data");
     if (!store || !bench::write_noise(temp / "source.pdf", size)) return;
-    auto item = spool::capture(*store, signed_in.id(), temp / "source.pdf");
-    if (!item) return;
-    fs::remove(temp / "source.pdf");
-    model::Destination destination;
-    destination.client_uuid = client_uuid;
-    destination.destination = "root";
-    item->destination = destination;
-    if (!store->insert(*item)) return;
     const std::string ca = (temp / "ca.pem").string();
     if (FILE* file = std::fopen(ca.c_str(), "w")) {
       std::fputs(server.ca_pem().c_str(), file);
@@ -189,33 +185,69 @@ int main(int argc, char** argv) {
     }
     const std::string workspace_resolve = workspace_host + ":" + std::to_string(server.port()) + ":127.0.0.1";
     const std::string storage_resolve = storage_host + ":" + std::to_string(server.port()) + ":127.0.0.1";
+    model::Destination destination;
+    destination.client_uuid = client_uuid;
+    destination.destination = "root";
 
-    auto started = Clock::now();
-    auto output = run({WORKER_DRIVER, "--data", (temp / "data").string(), "--origin", server.origin(), "--user",
-                       account.user_uuid, "--tenant", account.tenant_id, "--ca", ca, "--resolve", workspace_resolve,
-                       "--resolve", storage_resolve, "--report-memory"});
-    const double worker_seconds = seconds(Clock::now() - started);
-    auto uploaded = store->item(signed_in.id(), item->id);
-    if (!output || !uploaded || uploaded->state != model::QueueState::Completed || server.refused() != 0 ||
-        server.received() != size) {
-      std::fprintf(stderr, "the worker did not upload the item\n%s\n", output.value_or("").c_str());
-      return;
-    }
+    // One round: a new item uploaded by the worker, then the same bytes sent
+    // by curl, then the deletion of a copy of that size timed.
+    struct Round {
+      double worker = 0, curl = 0, deletion = 0;
+      std::string output;
+      model::QueueItem item;
+    };
+    const auto upload_round = [&]() -> std::optional<Round> {
+      Round round;
+      auto item = spool::capture(*store, signed_in.id(), temp / "source.pdf");
+      if (!item) return std::nullopt;
+      item->destination = destination;
+      if (!store->insert(*item)) return std::nullopt;
+      const std::uint64_t at_start = server.received();
+      auto started = Clock::now();
+      auto output = run({WORKER_DRIVER, "--data", (temp / "data").string(), "--origin", server.origin(), "--user",
+                         account.user_uuid, "--tenant", account.tenant_id, "--ca", ca, "--resolve", workspace_resolve,
+                         "--resolve", storage_resolve, "--report-memory"});
+      round.worker = seconds(Clock::now() - started);
+      auto uploaded = store->item(signed_in.id(), item->id);
+      if (!output || !uploaded || uploaded->state != model::QueueState::Completed || server.refused() != 0 ||
+          server.received() - at_start != size) {
+        std::fprintf(stderr, "the worker did not upload the item\n%s\n", output.value_or("").c_str());
+        return std::nullopt;
+      }
+      round.output = std::move(*output);
+      round.item = std::move(*uploaded);
 
-    // The worker deleted its spool copy on completion; curl sends the same
-    // bytes from a copy written again in its place.
-    if (!bench::write_noise(item->spool, size)) return;
-    const std::uint64_t before = server.received();
-    started = Clock::now();
-    auto sent = run({"curl", "--silent", "--show-error", "--fail", "--output", "/dev/null", "--cacert", ca, "--resolve",
-                     storage_resolve, "-H", "Content-Type: application/pdf", "-H",
-                     "x-amz-checksum-sha256: " + item->checksum, "-T", item->spool.string(),
-                     server.storage("/whole")});
-    const double curl_seconds = seconds(Clock::now() - started);
-    if (!sent || server.received() - before != size) {
-      std::fprintf(stderr, "curl did not upload the file\n");
-      return;
+      // The worker deleted its spool copy on completion; curl sends the same
+      // bytes from a copy written again in its place.
+      if (!bench::write_noise(item->spool, size)) return std::nullopt;
+      const std::uint64_t before = server.received();
+      started = Clock::now();
+      auto sent = run({"curl", "--silent", "--show-error", "--fail", "--output", "/dev/null", "--cacert", ca,
+                       "--resolve", storage_resolve, "-H", "Content-Type: application/pdf", "-H",
+                       "x-amz-checksum-sha256: " + item->checksum, "-T", item->spool.string(),
+                       server.storage("/whole")});
+      round.curl = seconds(Clock::now() - started);
+      if (!sent || server.received() - before != size) {
+        std::fprintf(stderr, "curl did not upload the file\n");
+        return std::nullopt;
+      }
+
+      // The worker deletes its spool copy as the item completes and curl
+      // deletes nothing: what that deletion costs on this disk, timed on the
+      // copy curl sent (written and synced as the spool copy was).
+      started = Clock::now();
+      if (!fs::remove(item->spool)) return std::nullopt;
+      round.deletion = seconds(Clock::now() - started);
+      return round;
+    };
+
+    std::vector<Round> results;
+    for (int n = 0; n < rounds; ++n) {
+      auto round = upload_round();
+      if (!round) return;
+      results.push_back(std::move(*round));
     }
+    const model::QueueItem* uploaded = &results.back().item;
 
     // What every part costs besides its bytes: the item saved with the
     // part's tag (a committed transaction) and the cancel flag read before
@@ -228,23 +260,45 @@ int main(int argc, char** argv) {
       if (!store->save_progress(progress)) return;
       saves.push_back(seconds(Clock::now() - at) * 1000);
       at = Clock::now();
-      if (!store->cancellation_requested(signed_in.id(), item->id)) return;
+      if (!store->cancellation_requested(signed_in.id(), uploaded->id)) return;
       flags.push_back(seconds(Clock::now() - at) * 1000);
     }
     std::sort(saves.begin(), saves.end());
     std::sort(flags.begin(), flags.end());
     const double save_ms = saves[saves.size() / 2];
     const double flag_ms = flags[flags.size() / 2];
-    const double worker_rate = static_cast<double>(mib) / worker_seconds;
-    const double curl_rate = static_cast<double>(mib) / curl_seconds;
+    // Each round's worker against its own curl, and the median of these
+    // ratios: the machine's load changes between rounds more than within one.
+    const auto median = [](std::vector<double> values) {
+      std::sort(values.begin(), values.end());
+      return values[values.size() / 2];
+    };
+    std::vector<double> ratios, without_deletion, worker_times, curl_times, deletions;
+    std::printf("upload of %llu MiB in %zu parts, %zu rounds\n", static_cast<unsigned long long>(mib), parts,
+                results.size());
+    for (const Round& round : results) {
+      ratios.push_back(round.curl / round.worker);
+      without_deletion.push_back(round.curl / (round.worker - round.deletion));
+      worker_times.push_back(round.worker);
+      curl_times.push_back(round.curl);
+      deletions.push_back(round.deletion);
+      std::printf("round: worker %.2f s, curl -T %.2f s, ratio %.2f; deleting a copy %.2f s\n", round.worker,
+                  round.curl, ratios.back(), round.deletion);
+    }
+    const double curl_rate = static_cast<double>(mib) / median(curl_times);
     const double part_ms = 5.0 / curl_rate * 1000;
-    const long idle = value_of(*output, "idle_rss_kib");
-    const long peak = value_of(*output, "peak_rss_kib");
-    std::printf("upload of %llu MiB in %zu parts\n", static_cast<unsigned long long>(mib), parts);
-    std::printf("worker: %.2f s, %.1f MiB/s (whole run of its process: start, parts, completion)\n", worker_seconds,
-                worker_rate);
-    std::printf("curl -T: %.2f s, %.1f MiB/s\n", curl_seconds, curl_rate);
-    std::printf("throughput ratio worker/curl: %.2f (goal >= 0.80)\n", worker_rate / curl_rate);
+    // The largest growth of any round's worker.
+    long idle = 0, peak = 0;
+    for (const Round& round : results) {
+      const long round_idle = value_of(round.output, "idle_rss_kib");
+      const long round_peak = value_of(round.output, "peak_rss_kib");
+      if (round_peak - round_idle >= peak - idle) idle = round_idle, peak = round_peak;
+    }
+    std::printf("worker: %.2f s, curl -T: %.2f s (medians; the worker's whole process: start, parts, completion)\n",
+                median(worker_times), median(curl_times));
+    std::printf("throughput ratio worker/curl: %.2f (median of the rounds' ratios; goal >= 0.80)\n", median(ratios));
+    std::printf("the same without the worker's deletion of its spool copy (%.2f s here): %.2f\n", median(deletions),
+                median(without_deletion));
     std::printf("per part beside its bytes: save %.1f ms, cancel flag %.1f ms (medians); at curl's rate a part takes "
                 "%.1f ms, so these alone cap the ratio at %.2f\n",
                 save_ms, flag_ms, part_ms, part_ms / (part_ms + save_ms + flag_ms));

@@ -128,6 +128,9 @@ FakeWorkspace::FakeWorkspace() {
   // The library's default closes a connection after 5 requests, which no
   // object store does.
   server_->http.set_keep_alive_max_count(keep_alive_requests);
+  // The library's default lets Nagle hold an answer's body back behind its
+  // head until the client's delayed ACK: 40 ms added to every JSON call.
+  server_->http.set_tcp_nodelay(true);
   port_ = server_->http.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake workspace: no port on 127.0.0.1");
   server_->thread = std::thread([this] { server_->http.listen_after_bind(); });
