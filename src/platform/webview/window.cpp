@@ -10,6 +10,7 @@
 
 #include "platform/embed/embedded.h"
 #include "platform/embed/policy.h"
+#include "platform/webview/automation_request.h"
 #include "platform/webview/bridge.h"
 #include "platform/webview/main_thread.h"
 #include "platform/webview/reply_internal.h"
@@ -309,9 +310,41 @@ gboolean run_job(gpointer data) {
 
 void drop_job(gpointer data) { delete static_cast<Job*>(data); }
 
+// The driver's session takes the window's own view as its browsing context.
+WebKitWebView* on_session_wants_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<Parts*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  const Automation& automation = *internal::automation_request();
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, automation.browser_name.c_str());
+  webkit_application_info_set_version(info, automation.major_version, automation.minor_version,
+                                      automation.micro_version);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_session_wants_view), data);
+}
+
+// Sent when the driver deletes its session.
+void on_view_closed(WebKitWebView*, gpointer) {
+  if (const auto& automation = internal::automation_request(); automation && automation->session_ended) {
+    automation->session_ended();
+  }
+}
+
 void post(Job* job) { on_main_thread(run_job, job, drop_job); }
 
 }  // namespace
+
+namespace internal {
+
+std::optional<Automation>& automation_request() {
+  static std::optional<Automation> request;
+  return request;
+}
+
+}  // namespace internal
 
 Window::Window(WindowSettings settings, WindowHandlers handlers) : parts_(new Parts) {
   parts_->settings = std::move(settings);
@@ -342,8 +375,13 @@ Window::Window(WindowSettings settings, WindowHandlers handlers) : parts_(new Pa
     webkit_user_content_manager_register_script_message_handler(content, trace_handler);
   }
 
-  parts_->view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+  const bool automated = internal::automation_request().has_value();
+  if (automated) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), parts_);
+  }
+  parts_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                              content, "is-controlled-by-automation", static_cast<gboolean>(automated), nullptr));
   g_object_unref(content);
   g_object_unref(context);
   if (parts_->settings.trace) g_signal_connect(parts_->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
@@ -351,6 +389,7 @@ Window::Window(WindowSettings settings, WindowHandlers handlers) : parts_(new Pa
   g_signal_connect(parts_->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), parts_);
   g_signal_connect(parts_->view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(parts_->view, "button-press-event", G_CALLBACK(on_button_press), parts_);
+  if (automated) g_signal_connect(parts_->view, "close", G_CALLBACK(on_view_closed), nullptr);
 
   parts_->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(parts_->window);

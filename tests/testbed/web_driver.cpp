@@ -1,0 +1,224 @@
+#include "testbed/web_driver.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <glib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace testbed {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// The W3C name of an element reference.
+constexpr const char* element_key = "element-6066-11e4-a52e-4f735466cecf";
+
+// A port of 127.0.0.1 that was free a moment ago.
+int free_port() {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (probe < 0 || bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("no free port on 127.0.0.1");
+  }
+  close(probe);
+  return ntohs(address.sin_port);
+}
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* into) {
+  static_cast<std::string*>(into)->append(data, size * count);
+  return size * count;
+}
+
+struct Answer {
+  long status = 0;  // 0: no connection
+  std::string body;
+};
+
+Answer http(const char* method, const std::string& url, const std::string& body, std::chrono::seconds timeout) {
+  Answer answer;
+  CURL* curl = curl_easy_init();
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (std::string_view(method) != "GET") curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return answer;
+}
+
+std::vector<std::string> environment_with(const std::map<std::string, std::string>& changes) {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    if (!changes.contains(text.substr(0, text.find('=')))) result.push_back(text);
+  }
+  for (const auto& [name, value] : changes) result.push_back(name + "=" + value);
+  return result;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  for (auto& text : texts) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+}  // namespace
+
+// The driver with its output (and the program's, which it passes on) in a
+// file, so that a full pipe never stalls either.
+class DriverProcess {
+ public:
+  DriverProcess(int port, const std::map<std::string, std::string>& environment) {
+    char name[] = "/tmp/corvanta-webdriver-XXXXXX";
+    const int log = mkstemp(name);
+    if (log < 0) throw std::runtime_error("no log file for the driver");
+    log_ = name;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, log, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, log, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    std::vector<std::string> arguments{"/usr/bin/WebKitWebDriver", "--host=127.0.0.1",
+                                       "--port=" + std::to_string(port)};
+    auto env = environment_with(environment);
+    auto argv = pointers(arguments);
+    auto envp = pointers(env);
+    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(log);
+    if (spawned != 0) throw std::runtime_error("cannot start WebKitWebDriver (package webkit2gtk-driver)");
+  }
+  ~DriverProcess() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    std::remove(log_.c_str());
+  }
+  std::string output() const {
+    std::ifstream in(log_);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string log_;
+};
+
+}  // namespace testbed
+
+namespace testbed {
+
+WebDriver::WebDriver(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::map<std::string, std::string>& environment, const std::string& browser_name)
+    : port_(free_port()), driver_(std::make_unique<DriverProcess>(port_, environment)) {
+  const std::string base = "http://127.0.0.1:" + std::to_string(port_);
+  // The guard only stops a driver that never listens.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (http("GET", base + "/status", "", 2s).status != 200) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      throw std::runtime_error("WebKitWebDriver never answered: " + driver_output());
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  const json capabilities = {
+      {"capabilities",
+       {{"alwaysMatch",
+         {{"browserName", browser_name},
+          {"webkitgtk:browserOptions", {{"binary", program}, {"args", arguments}}}}}}}};
+  session_ = call("POST", "/session", capabilities).at("sessionId").get<std::string>();
+}
+
+WebDriver::~WebDriver() {
+  try {
+    end();
+  } catch (const std::exception&) {
+    // The driver is stopped below either way.
+  }
+}
+
+void WebDriver::end() {
+  if (session_.empty()) return;
+  const std::string session = std::exchange(session_, "");
+  http("DELETE", "http://127.0.0.1:" + std::to_string(port_) + "/session/" + session, "", 20s);
+}
+
+json WebDriver::call(const char* method, const std::string& path, const json& body) {
+  const Answer answer = http(method, "http://127.0.0.1:" + std::to_string(port_) + path,
+                             body.is_null() ? std::string("{}") : body.dump(), 60s);
+  json value;
+  try {
+    value = json::parse(answer.body).at("value");
+  } catch (const json::exception&) {
+    throw std::runtime_error(std::string(method) + " " + path + ": HTTP " + std::to_string(answer.status) + " " +
+                             answer.body);
+  }
+  if (answer.status != 200) {
+    throw std::runtime_error(std::string(method) + " " + path + ": " + value.dump() + "\n" + driver_output());
+  }
+  return value;
+}
+
+json WebDriver::run(const std::string& script, const json& args) {
+  return call("POST", "/session/" + session_ + "/execute/sync", {{"script", script}, {"args", args}});
+}
+
+std::optional<json> WebDriver::wait_for(const std::string& script, const json& args, std::chrono::milliseconds guard) {
+  const auto deadline = std::chrono::steady_clock::now() + guard;
+  while (true) {
+    json value = run(script, args);
+    if (!value.is_null() && value != false) return value;
+    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+std::string WebDriver::find(const std::string& css) {
+  return call("POST", "/session/" + session_ + "/element", {{"using", "css selector"}, {"value", css}})
+      .at(element_key)
+      .get<std::string>();
+}
+
+void WebDriver::click(const std::string& element) {
+  call("POST", "/session/" + session_ + "/element/" + element + "/click", json::object());
+}
+
+void WebDriver::type(const std::string& element, const std::string& text) {
+  call("POST", "/session/" + session_ + "/element/" + element + "/value", {{"text", text}});
+}
+
+std::string WebDriver::screenshot() {
+  const std::string encoded = call("GET", "/session/" + session_ + "/screenshot").get<std::string>();
+  gsize length = 0;
+  guchar* decoded = g_base64_decode(encoded.c_str(), &length);
+  std::string png(reinterpret_cast<const char*>(decoded), length);
+  g_free(decoded);
+  return png;
+}
+
+std::string WebDriver::driver_output() const { return driver_->output(); }
+
+}  // namespace testbed
