@@ -137,11 +137,13 @@ TEST_F(ProgramCrashLoop, KillsAtRandomMomentsLoseNothingAndResendOnlyThePartInFl
         add_file(driver);
         added = true;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 2500)(random)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1500)(random)));
       const auto requests = fake_.requests();
-      ++kills_at[!added && requests.size() == seen ? "nothing in flight" : kill_phase(requests, seen)];
+      std::string at = !added && requests.size() == seen ? "nothing in flight" : kill_phase(requests, seen);
       kill_the_program();
       ASSERT_TRUE(bed_.running().empty()) << "the program outlived SIGKILL";
+      if (added && all_completed()) at = "after it settled";
+      ++kills_at[at];
     }
     auto items = store_->list(account_.id());
     ASSERT_TRUE(items) << items.error().debug();
