@@ -1,9 +1,11 @@
 #include "testbed/testbed_run.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -61,13 +63,15 @@ std::vector<std::string> TestbedRun::opened() const {
 
 std::vector<int> TestbedRun::running() const {
   const std::string marker = std::string(config_variable) + "=" + config_.string();
-  std::vector<int> found;
+  // The kernel names the program file with every link resolved.
   std::error_code failed;
+  const auto executable = std::filesystem::weakly_canonical(program(), failed);
+  std::vector<int> found;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", failed)) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code gone;
-    if (std::filesystem::read_symlink(entry.path() / "exe", gone) != std::filesystem::path(program())) continue;
+    if (std::filesystem::read_symlink(entry.path() / "exe", gone) != executable) continue;
     std::ifstream in(entry.path() / "environ", std::ios::binary);
     for (std::string variable; std::getline(in, variable, '\0');) {
       if (variable == marker) {
@@ -77,6 +81,14 @@ std::vector<int> TestbedRun::running() const {
     }
   }
   return found;
+}
+
+void TestbedRun::end_programs(std::chrono::seconds patience) const {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!running().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  for (int pid : running()) kill(pid, SIGKILL);
 }
 
 std::string program() { return TESTBED_PROGRAM; }

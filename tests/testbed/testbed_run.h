@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -35,6 +36,9 @@ class TestbedRun {
   // The testbed programs running for this bed (a driver starts them out of
   // the test's sight), found by their environment.
   std::vector<int> running() const;
+  // Gives the programs `patience` to quit (after a session's end), then
+  // kills those left, so that no test leaves one behind.
+  void end_programs(std::chrono::seconds patience = std::chrono::seconds(10)) const;
 
  private:
   std::filesystem::path home_;

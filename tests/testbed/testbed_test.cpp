@@ -68,6 +68,7 @@ TEST(Testbed, HandsItsWindowToTheWebDriverAndQuitsWhenTheSessionEnds) {
     driver.end();
     EXPECT_TRUE(eventually([&] { return bed.running().empty(); })) << driver.driver_output();
   }
+  bed.end_programs();
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <glib.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -203,6 +202,18 @@ std::string WebDriver::find(const std::string& css) {
 }
 
 void WebDriver::click(const std::string& element) {
+  const json reference = json::array({{{element_key, element}}});
+  const std::string where = "const r = arguments[0].getBoundingClientRect(); return [r.x, r.y, r.width, r.height];";
+  // Two looks 50 ms apart must agree; the guard only stops a hung page.
+  json last = run(where, reference);
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (true) {
+    std::this_thread::sleep_for(50ms);
+    json now = run(where, reference);
+    if (now == last) break;
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the element never stopped moving");
+    last = std::move(now);
+  }
   call("POST", "/session/" + session_ + "/element/" + element + "/click", json::object());
 }
 
@@ -210,13 +221,8 @@ void WebDriver::type(const std::string& element, const std::string& text) {
   call("POST", "/session/" + session_ + "/element/" + element + "/value", {{"text", text}});
 }
 
-std::string WebDriver::screenshot() {
-  const std::string encoded = call("GET", "/session/" + session_ + "/screenshot").get<std::string>();
-  gsize length = 0;
-  guchar* decoded = g_base64_decode(encoded.c_str(), &length);
-  std::string png(reinterpret_cast<const char*>(decoded), length);
-  g_free(decoded);
-  return png;
+void WebDriver::clear(const std::string& element) {
+  call("POST", "/session/" + session_ + "/element/" + element + "/clear", json::object());
 }
 
 std::string WebDriver::driver_output() const { return driver_->output(); }

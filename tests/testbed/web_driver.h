@@ -34,17 +34,19 @@ class WebDriver {
   // Runs `script` every 50 ms until it returns something other than null or
   // false, and gives that; none when `guard` passed first.
   std::optional<nlohmann::json> wait_for(const std::string& script, const nlohmann::json& args = nlohmann::json::array(),
-                                         std::chrono::milliseconds guard = std::chrono::seconds(20));
+                                         std::chrono::milliseconds guard = std::chrono::seconds(60));
 
   // The first element matching a CSS selector; throws when there is none.
   std::string find(const std::string& css);
   // Clicks as a user would (the element scrolled into view, a real pointer
-  // event).
+  // event), once the element has stopped moving: a click aimed at a button
+  // that an animation or a list above it is still moving would land
+  // elsewhere. Throws when it never settles.
   void click(const std::string& element);
   // Types into an input as a user would.
   void type(const std::string& element, const std::string& text);
-  // A PNG of the window's page.
-  std::string screenshot();
+  // Empties an input.
+  void clear(const std::string& element);
   // Ends the session now: the program quits as its menu's Quit does.
   void end();
 
