@@ -137,9 +137,25 @@ TEST_F(ProgramCrashLoop, KillsAtRandomMomentsLoseNothingAndResendOnlyThePartInFl
         add_file(driver);
         added = true;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1500)(random)));
+      // The kill waits for 0 to 4 more requests to reach the workspace (the
+      // start, parts, the completion), then a little longer, so that kills
+      // spread over capture, each part and the completion with the store
+      // writes that follow them, rather than landing where the program
+      // spends most of its time. The guard covers a queue with less to send.
+      const std::size_t more = std::uniform_int_distribution<std::size_t>(0, 4)(random);
+      const auto guard = std::chrono::steady_clock::now() + 3s;
+      const std::size_t uploads_before = upload_requests(fake_.requests(), seen);
+      auto uploads_now = [&] {
+        const auto requests = fake_.requests();
+        return upload_requests(requests, requests.size());
+      };
+      while (uploads_now() < uploads_before + more && std::chrono::steady_clock::now() < guard) {
+        std::this_thread::sleep_for(2ms);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 150)(random)));
       const auto requests = fake_.requests();
-      std::string at = !added && requests.size() == seen ? "nothing in flight" : kill_phase(requests, seen);
+      std::string at = kill_phase(requests, seen);
+      if (!added && at == "capture or store") at = "nothing in flight";
       kill_the_program();
       ASSERT_TRUE(bed_.running().empty()) << "the program outlived SIGKILL";
       if (added && all_completed()) at = "after it settled";

@@ -28,14 +28,32 @@ inline int environment_number(const char* name, int fallback) {
   return value && *value ? std::atoi(value) : fallback;
 }
 
-// Where the last request before a kill went, given how many the fake had
-// seen when the run began, to show which moments the kills caught.
+// Whether a request belongs to an upload: its start, a part, its completion
+// (the page's own browsing calls do not).
+inline bool upload_request(const test_support::LoggedRequest& request) {
+  return request.path.starts_with("/parts/") || request.path.ends_with("/complete") ||
+         (request.method == "POST" && request.path.ends_with("/uploads"));
+}
+
+// The upload requests among the first `count` the fake received.
+inline std::size_t upload_requests(const std::vector<test_support::LoggedRequest>& requests, std::size_t count) {
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < count && i < requests.size(); ++i) found += upload_request(requests[i]) ? 1 : 0;
+  return found;
+}
+
+// Where the last upload request before a kill went, given how many requests
+// the fake had seen when the run began, to show which moments the kills
+// caught.
 inline std::string kill_phase(const std::vector<test_support::LoggedRequest>& requests, std::size_t seen) {
-  if (requests.size() == seen) return "capture or store";
-  const auto& last = requests.back();
-  if (last.method == "PUT") return "part";
-  if (last.path.ends_with("/complete")) return "completion";
-  return "start";
+  for (std::size_t i = requests.size(); i > seen; --i) {
+    const auto& last = requests[i - 1];
+    if (!upload_request(last)) continue;
+    if (last.method == "PUT") return "part";
+    if (last.path.ends_with("/complete")) return "completion";
+    return "start";
+  }
+  return "capture or store";
 }
 
 inline std::string read_file(const std::filesystem::path& path) {
