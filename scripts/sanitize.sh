@@ -30,12 +30,7 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/t
 run_address() {
   configure "$asan" -DCORVANTA_SANITIZE=address,undefined -DCORVANTA_FUZZ=ON
   cmake --build "$asan" -j"$jobs"
-  # Open: the whole program under AddressSanitizer dies in a main-loop
-  # dispatch inside libayatana-appindicator3 (a read past a heap block); until
-  # it is known whether our tray or the library is at fault, that one test
-  # runs only in the normal suite, as do the tests that run the whole program
-  # through the testbed (tests/testbed).
-  ctest --test-dir "$asan" --output-on-failure -j"$jobs" --timeout 900 -E '^(test_app_program|test_testbed|test_user_flows)$'
+  ctest --test-dir "$asan" --output-on-failure -j"$jobs" --timeout 900
 }
 
 run_thread() {

@@ -19,6 +19,11 @@ model::Result<std::string> token(const model::Account& account) {
   auto entry = credential(account);
   if (!entry) return std::move(entry).error();
   auto stored = entry->password();
+  // A locked keyring is one the user has not opened yet, not a refused
+  // sign-in: like an unreachable one, it passes.
+  if (!stored && platform::keychain::is_locked(stored.error())) {
+    return model::Error::invalid(credential_store_unavailable);
+  }
   if (!stored || !*stored || !sendable_token(**stored)) return model::Error::sign_in_rejected();
   return std::move(**stored);
 }

@@ -34,13 +34,14 @@ inline constexpr const char* credential_store_unavailable = "The secure credenti
 // the keychain cannot be reached.
 model::Result<Credential> credential(const model::Account& account);
 
-// Whether `error` says that the keychain could not be reached, which passes
+// Whether `error` says that the keychain could not be reached or is locked,
+// which passes
 // (the desktop's keyring may start after the program), unlike a missing or
 // refused token.
 bool credential_store_unreachable(const model::Error& error);
 
-// The account's bearer token. The error of `credential` unchanged; a missing
-// or unreadable item, or a token that cannot travel in a header, is
+// The account's bearer token. The error of `credential` unchanged, and the
+// same error for a locked item; a missing or unreadable item, or a token that cannot travel in a header, is
 // `Error::SignInRejected`.
 model::Result<std::string> token(const model::Account& account);
 

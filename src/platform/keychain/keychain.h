@@ -24,13 +24,23 @@ class Keychain {
 
   // Whether the store can be reached at all; no item is read or written.
   virtual model::Status reachable() = 0;
-  // The item's secret, or none when there is no such item.
+  // The item's secret, or none when there is no such item. Never asks the
+  // user to unlock anything: an item that is there but locked is an error
+  // that `is_locked` recognises.
   virtual model::Result<std::optional<std::string>> read(const ItemName& name) = 0;
   // Creates the item or replaces its secret.
   virtual model::Status write(const ItemName& name, std::string_view secret) = 0;
   // Whether an item was there to delete.
   virtual model::Result<bool> remove(const ItemName& name) = 0;
 };
+
+// The cause a read gives when the item is locked; the user unlocks it on the
+// desktop, after which the same read succeeds.
+inline constexpr const char* locked_cause = "The keyring holding the item is locked";
+
+inline bool is_locked(const model::Error& error) {
+  return error.is(model::Error::Kind::Io) && !error.causes().empty() && error.causes().front() == locked_cause;
+}
 
 // The Secret Service of the desktop session (over D-Bus). Secrets never go
 // to a file of ours, even when the service is missing.

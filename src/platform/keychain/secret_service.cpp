@@ -33,6 +33,9 @@ struct ObjectUnref {
 struct TableUnref {
   void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
+struct ItemsFree {
+  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
 struct ValueUnref {
   void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
@@ -59,13 +62,30 @@ class SessionKeychain final : public Keychain {
     GError* error = nullptr;
     auto service = connect(&error);
     if (!service) return failure("Secret Service unreachable", error);
-    std::unique_ptr<SecretValue, ValueUnref> value(
-        secret_service_lookup_sync(service.get(), schema(), attributes(name).get(), nullptr, &error));
+    // Not secret_service_lookup_sync: for a locked item it asks the desktop
+    // to prompt for the keyring's password and waits for the answer, which
+    // holds the upload worker until someone types it; with no prompter it
+    // reads as "no item", which would sign the account out.
+    auto found = std::unique_ptr<GList, ItemsFree>(
+        secret_service_search_sync(service.get(), schema(), attributes(name).get(),
+                                   static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+                                   nullptr, &error));
     if (error != nullptr) return failure("Secret Service lookup failed", error);
-    if (!value) return std::optional<std::string>();
-    gsize size = 0;
-    const gchar* bytes = secret_value_get(value.get(), &size);
-    return std::optional<std::string>(std::string(bytes, size));
+    bool locked = false;
+    for (GList* at = found.get(); at != nullptr; at = at->next) {
+      auto* item = static_cast<SecretItem*>(at->data);
+      if (secret_item_get_locked(item)) {
+        locked = true;
+        continue;
+      }
+      std::unique_ptr<SecretValue, ValueUnref> value(secret_item_get_secret(item));
+      if (!value) continue;
+      gsize size = 0;
+      const gchar* bytes = secret_value_get(value.get(), &size);
+      return std::optional<std::string>(std::string(bytes, size));
+    }
+    if (locked) return model::Error::io(locked_cause);
+    return std::optional<std::string>();
   }
 
   model::Status write(const ItemName& name, std::string_view secret) override {

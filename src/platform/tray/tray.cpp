@@ -18,6 +18,23 @@ void activated(GtkMenuItem*, gpointer data) {
 
 void forget(gpointer data, GClosure*) { delete static_cast<Item*>(data); }
 
+// Where no status-notifier host runs, the indicator falls back to a status
+// icon and looks for its icon folder in the default theme's search path; that
+// lookup (libayatana-appindicator 0.5.92, status_icon_changes) only stops
+// early on a match and otherwise reads past the end of the path list, up to
+// the first non-null word beyond it. With the folder already listed it stops
+// at the match and appends nothing.
+void add_to_icon_search_path(const std::string& folder) {
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  gchar** paths = nullptr;
+  gint count = 0;
+  gtk_icon_theme_get_search_path(theme, &paths, &count);
+  bool listed = false;
+  for (gint i = 0; i < count && !listed; ++i) listed = folder == paths[i];
+  g_strfreev(paths);
+  if (!listed) gtk_icon_theme_append_search_path(theme, folder.c_str());
+}
+
 }  // namespace
 
 std::optional<std::string> install(const TraySettings& settings, std::function<void(const std::string& id)> on_click) {
@@ -36,6 +53,7 @@ std::optional<std::string> install(const TraySettings& settings, std::function<v
 
   const std::string theme_path = settings.icon_png.parent_path().string();
   const std::string icon_name = settings.icon_png.stem().string();
+  add_to_icon_search_path(theme_path);
   AppIndicator* indicator = app_indicator_new_with_path(settings.id.c_str(), icon_name.c_str(),
                                                         APP_INDICATOR_CATEGORY_APPLICATION_STATUS, theme_path.c_str());
   if (indicator == nullptr) return "The menu-bar icon could not be created";

@@ -1,0 +1,142 @@
+// The fault of a keyring that is there but locked (an automatic login, or the
+// user locked it): the real Secret Service layer against gnome-keyring in a
+// D-Bus session of its own (see with_secret_service.sh), whose login
+// collection this test locks and unlocks as the desktop would.
+
+#include <gio/gio.h>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "app/network/credential.h"
+#include "app/network/test_seam.h"
+#include "app/worker/fixture.h"
+#include "app/worker/policy.h"
+
+namespace worker_test {
+namespace {
+
+using model::QueueState;
+
+// The password with_secret_service.sh gives the login keyring.
+constexpr const char* keyring_password = "corvanta-test";
+constexpr const char* login_collection = "/org/freedesktop/secrets/collection/login";
+
+// One call to the keyring daemon; the text of the failure, empty on success.
+std::string call(GDBusConnection* bus, const char* interface, const char* method, GVariant* arguments,
+                 GVariant** answer = nullptr) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                                interface, method, arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, 10'000,
+                                                nullptr, &error);
+  if (reply == nullptr) {
+    std::string text = error->message;
+    g_error_free(error);
+    return text;
+  }
+  if (answer != nullptr) {
+    *answer = reply;
+  } else {
+    g_variant_unref(reply);
+  }
+  return {};
+}
+
+class LockedKeyring : public WorkerTest {
+ protected:
+  LockedKeyring() {
+    GError* error = nullptr;
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (bus_ == nullptr) {
+      ADD_FAILURE() << "no session bus: " << error->message;
+      g_error_free(error);
+    }
+  }
+  ~LockedKeyring() override {
+    if (bus_ != nullptr) g_object_unref(bus_);
+  }
+
+  // Locking needs no password, as a screen lock or the user's own menu does.
+  void lock() {
+    const char* paths[] = {login_collection};
+    EXPECT_EQ(call(bus_, "org.freedesktop.Secret.Service", "Lock",
+                   g_variant_new("(@ao)", g_variant_new_objv(paths, 1))),
+              "");
+  }
+
+  // What the desktop's unlock dialog does with the typed password; the
+  // daemon's own interface for it, so that no prompt is involved.
+  void unlock() {
+    GVariant* opened = nullptr;
+    ASSERT_EQ(call(bus_, "org.freedesktop.Secret.Service", "OpenSession",
+                   g_variant_new("(sv)", "plain", g_variant_new_string("")), &opened),
+              "");
+    const gchar* session = nullptr;
+    g_variant_get(opened, "(v&o)", nullptr, &session);
+    const std::string session_path = session;
+    g_variant_unref(opened);
+    GVariant* secret = g_variant_new(
+        "(o@ay@ays)", session_path.c_str(), g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, keyring_password, std::strlen(keyring_password), 1),
+        "text/plain");
+    EXPECT_EQ(call(bus_, "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
+                   g_variant_new("(o@(oayays))", login_collection, secret)),
+              "");
+  }
+
+  GDBusConnection* bus_ = nullptr;
+};
+
+TEST_F(LockedKeyring, HoldsTheQueueWithOneNoticeWithoutAskingAndUploadsOnceUnlocked) {
+  model::QueueItem item = queue(2 * part + 1);
+  start_answers({.parts = {1, 2, 3}});
+  complete_answers(session_uuid);
+  // The keyring locks while the last part travels, so that the completion
+  // finds it locked with every part already stored.
+  fake_.on("PUT", "/parts/3", [&](const test_support::LoggedRequest& request) {
+    lock();
+    return fake_.store_object(request);
+  });
+  // The fake's token, kept by the real layer in the login collection.
+  const network::testing::Overrides with_memory = network::testing::overrides().value();
+  network::testing::Overrides real = with_memory;
+  real.keychain = nullptr;
+  network::testing::set_overrides(real);
+  auto saved = network::credential(account_);
+  ASSERT_TRUE(saved) << saved.error().debug();
+  ASSERT_TRUE(saved->set_password("t0ken-for-tests"));
+  auto worker = make_worker();
+
+  // Each pass finds the item locked: no prompt is waited for (the session
+  // has a prompter that cannot show), and a locked item is no missing
+  // sign-in: the item goes back to the queue, keeping its upload.
+  for (int pass = 0; pass < 3; ++pass) {
+    worker.pass();
+    const model::QueueItem waiting = stored(item);
+    EXPECT_EQ(waiting.state, QueueState::Queued);
+    EXPECT_EQ(waiting.error, "The secure credential store is unavailable");
+    EXPECT_EQ(waiting.attempts, 0u);
+    EXPECT_TRUE(waiting.session.has_value());
+    now_ += worker::longest_keychain_wait;
+  }
+  EXPECT_EQ(notices_, (std::vector<Notice>{{"Uploads are waiting",
+                                            "The keyring that holds your sign-in can't be reached yet. They upload by "
+                                            "themselves once it can."}}));
+  EXPECT_TRUE(received("POST", "/api/v1/uploads/" + session_uuid + "/complete").empty());
+
+  unlock();
+  worker.pass();
+  const model::QueueItem done = stored(item);
+  EXPECT_EQ(done.state, QueueState::Completed);
+  EXPECT_EQ(done.attempts, 0u);
+  std::string sent;
+  for (int n = 1; n <= 3; ++n) sent += fake_.object("/parts/" + std::to_string(n)).value_or("<missing>");
+  EXPECT_TRUE(sent == pattern(2 * part + 1)) << "the uploaded bytes differ from the file";
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(received("PUT", "/parts/" + std::to_string(n)).size(), 1u) << "part " << n;
+  EXPECT_EQ(notices_.size(), 1u);
+  network::testing::set_overrides(with_memory);
+}
+
+}  // namespace
+}  // namespace worker_test
