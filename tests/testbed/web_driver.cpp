@@ -1,11 +1,11 @@
 #include "testbed/web_driver.h"
 
+#include "app/app/process.h"
+
 #include <arpa/inet.h>
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +14,6 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace testbed {
 namespace {
@@ -69,23 +67,6 @@ Answer http(const char* method, const std::string& url, const std::string& body,
   return answer;
 }
 
-std::vector<std::string> environment_with(const std::map<std::string, std::string>& changes) {
-  std::vector<std::string> result;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    if (!changes.contains(text.substr(0, text.find('=')))) result.push_back(text);
-  }
-  for (const auto& [name, value] : changes) result.push_back(name + "=" + value);
-  return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  for (auto& text : texts) result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
-}
-
 }  // namespace
 
 // The driver with its output (and the program's, which it passes on) in a
@@ -97,20 +78,15 @@ class DriverProcess {
     const int log = mkstemp(name);
     if (log < 0) throw std::runtime_error("no log file for the driver");
     log_ = name;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, log, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, log, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::vector<std::string> arguments{"/usr/bin/WebKitWebDriver", "--host=127.0.0.1",
-                                       "--port=" + std::to_string(port)};
-    auto env = environment_with(environment);
-    auto argv = pointers(arguments);
-    auto envp = pointers(env);
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    try {
+      pid_ = app_test::spawn({"/usr/bin/WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(port)},
+                             environment, log);
+    } catch (const std::runtime_error&) {
+      close(log);
+      std::remove(log_.c_str());
+      throw std::runtime_error("cannot start WebKitWebDriver (package webkit2gtk-driver)");
+    }
     close(log);
-    if (spawned != 0) throw std::runtime_error("cannot start WebKitWebDriver (package webkit2gtk-driver)");
   }
   ~DriverProcess() {
     if (running()) {

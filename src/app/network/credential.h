@@ -35,14 +35,13 @@ inline constexpr const char* credential_store_unavailable = "The secure credenti
 model::Result<Credential> credential(const model::Account& account);
 
 // Whether `error` says that the keychain could not be reached or is locked,
-// which passes
-// (the desktop's keyring may start after the program), unlike a missing or
-// refused token.
+// which passes (the desktop's keyring may start after the program, the user
+// may unlock it later), unlike a missing or refused token.
 bool credential_store_unreachable(const model::Error& error);
 
 // The account's bearer token. The error of `credential` unchanged, and the
-// same error for a locked item; a missing or unreadable item, or a token that cannot travel in a header, is
-// `Error::SignInRejected`.
+// same error for a locked item; a missing or unreadable item, or a token
+// that cannot travel in a header, is `Error::SignInRejected`.
 model::Result<std::string> token(const model::Account& account);
 
 // Whether a token can be sent as it is in an Authorization header: printable

@@ -11,6 +11,11 @@
 
 namespace app_test {
 
+// Starts `arguments` (the program path first) with the environment of this
+// process changed by `environment`, its standard output and error on
+// `output_fd` and no standard input; throws when it cannot start.
+pid_t spawn(std::vector<std::string> arguments, const std::map<std::string, std::string>& environment, int output_fd);
+
 // A child program with its standard output and error read through one pipe.
 class Process {
  public:
