@@ -17,11 +17,11 @@
 
 #include "app/commands/snapshot.h"
 #include "bench_data.h"
-#include "editing/session.h"
 #include "model/account.h"
+#include "model/edit_session.h"
+#include "model/watched_file.h"
 #include "store/settings.h"
 #include "store/store.h"
-#include "watched/file.h"
 #include "watched/filing.h"
 
 namespace {
@@ -75,7 +75,7 @@ bool fill(const store::Store& store, const std::string& account) {
   for (int n = 0; n < 1000; ++n) items.push_back(bench::completed_item(n, account));
   if (!store.insert_batch(items)) return false;
   for (int n = 0; n < 50; ++n) {
-    editing::EditSession edit;
+    model::EditSession edit;
     edit.id = "edit-" + std::to_string(n);
     edit.account = account;
     edit.file_uuid = "0a1b2c3d-4e5f-4607-8819-" + std::to_string(100000000000 + n);
@@ -83,15 +83,15 @@ bool fill(const store::Store& store, const std::string& account) {
     edit.local_path = store.directory() / "editing" / account / edit.id / edit.file_name;
     edit.base_version = 3;
     edit.synced_checksum = std::string(64, 'b');
-    edit.state = editing::EditState::Editing;
+    edit.state = model::EditState::Editing;
     edit.copy_to = *items[0].destination;
     if (!store.put_edit(account, edit.id, edit)) return false;
   }
   for (int n = 0; n < 200; ++n) {
     const std::string id = "watched-" + std::to_string(n);
     const fs::path path = "/home/user/Scans/Statement " + std::to_string(n) + ".pdf";
-    watched::WatchedFile file{id, account, path, path.filename().string(), 120'000, 1'700'000'000'000'000'000ull,
-                              1'700'000'000, watched::WatchedState::ToFile, std::nullopt};
+    model::WatchedFile file{id, account, path, path.filename().string(), 120'000, 1'700'000'000'000'000'000ull,
+                              1'700'000'000, model::WatchedState::ToFile, std::nullopt};
     if (!store.put_watched(account, id, path, file)) return false;
   }
   return true;

@@ -11,6 +11,9 @@
 
 namespace watched {
 
+using model::WatchedFile;
+using model::WatchedState;
+
 namespace {
 
 model::Status put(const store::Store& store, const WatchedFile& record) {

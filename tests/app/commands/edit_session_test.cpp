@@ -10,8 +10,8 @@
 
 namespace {
 
-using editing::EditSession;
-using editing::EditState;
+using model::EditSession;
+using model::EditState;
 
 const char* const gone_text = "This file is no longer open for editing";
 const char* const finish_first = "Save your changes as a copy or discard them first";

@@ -11,8 +11,8 @@
 
 namespace {
 
-using editing::EditSession;
-using editing::EditState;
+using model::EditSession;
+using model::EditState;
 using open_files::Presence;
 using test_support::Reply;
 using namespace std::chrono_literals;

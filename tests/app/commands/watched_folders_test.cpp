@@ -11,8 +11,8 @@
 
 namespace {
 
-using watched::WatchedFile;
-using watched::WatchedState;
+using model::WatchedFile;
+using model::WatchedState;
 
 const char* const not_waiting = "This file is no longer waiting to be filed";
 const char* const already_filed = "This file is already filed";
