@@ -39,7 +39,9 @@ class QuietDesktop final : public commands::Desktop {
   model::Result<std::vector<commands::PickedFile>> choose_files(const commands::FilePick&) override {
     return std::vector<commands::PickedFile>{};
   }
-  std::optional<commands::PickedFile> choose_folder() override { return std::nullopt; }
+  model::Result<std::optional<commands::PickedFile>> choose_folder() override {
+    return std::optional<commands::PickedFile>();
+  }
   model::Status open_file(const fs::path&) override { return {}; }
   model::Status reveal(const fs::path&) override { return {}; }
   std::optional<fs::path> documents_folder() override { return std::nullopt; }
@@ -63,6 +65,7 @@ class BenchHost final : public commands::Host {
   void log_failure(const std::string&, const model::Error&) override {}
   void spawn(std::function<void()> task) override { task(); }
   void spawn_blocking(std::function<void()> job) override { job(); }
+  void spawn_dialog(std::function<void()> job) override { job(); }
 
  private:
   QuietDesktop desktop_;

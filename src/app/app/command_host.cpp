@@ -42,6 +42,8 @@ void CommandHost::spawn(std::function<void()> task) { app_.runtime().spawn(std::
 
 void CommandHost::spawn_blocking(std::function<void()> job) { app_.runtime().spawn_blocking(std::move(job)); }
 
+void CommandHost::spawn_dialog(std::function<void()> job) { app_.runtime().spawn_dialog(std::move(job)); }
+
 Reply shell_reply(commands::Reply reply) {
   if (reply.ok()) return Value{std::move(reply).text()};
   return Failure{std::move(reply).text()};

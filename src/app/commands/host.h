@@ -54,9 +54,12 @@ class Host {
 
   // A task of the runtime's worker threads; it must never block.
   virtual void spawn(std::function<void()> task) = 0;
-  // A job of the runtime's pool for blocking work (network, dialogs waited
-  // on, files, the store).
+  // A job of the runtime's pool for blocking work (network, files, the
+  // store); it starts at once, whatever else blocks.
   virtual void spawn_blocking(std::function<void()> job) = 0;
+  // A job that shows a dialog and waits for the user, on the runtime's lane
+  // for dialogs.
+  virtual void spawn_dialog(std::function<void()> job) = 0;
 };
 
 }  // namespace commands

@@ -158,7 +158,7 @@ TEST_F(AddingFilesTest, PickedFilesAreQueuedFromThePoolAndTheirFolderRemembered)
   EXPECT_EQ(pick.extensions, (std::vector<std::string>{"pdf", "png", "jpg", "jpeg", "tif", "tiff", "gif", "webp",
                                                        "bmp", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "csv",
                                                        "txt"}));
-  EXPECT_NE(host_.desktop_.chooser_threads[0], std::this_thread::get_id());
+  EXPECT_TRUE(host_.dialog_thread(host_.desktop_.chooser_threads[0]));
 }
 
 TEST_F(AddingFilesTest, ThePickerStartsInTheRememberedFolderWhileItIsOneElseInDocuments) {

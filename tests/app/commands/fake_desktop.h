@@ -47,7 +47,7 @@ class FakeDesktop : public commands::Desktop {
     });
     return answer;
   }
-  std::optional<commands::PickedFile> choose_folder() override {
+  model::Result<std::optional<commands::PickedFile>> choose_folder() override {
     std::optional<commands::PickedFile> answer;
     record([&] {
       ++folder_choosers;
