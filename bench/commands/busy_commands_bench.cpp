@@ -66,6 +66,7 @@ class RuntimeHost final : public commands::Host {
   const store::Store& store() override { return store_; }
   model::Result<model::Account> account() override { return account_; }
   void clear_account() override {}
+  std::unique_lock<std::mutex> sign_in_turn() override { return std::unique_lock(turn_); }
   bool take_dropped(const std::vector<fs::path>&) override { return false; }
   model::Status begin_sign_in(std::string_view) override { return {}; }
   std::string version() override { return "0.1.11"; }
@@ -83,6 +84,7 @@ class RuntimeHost final : public commands::Host {
   app::Runtime& runtime_;
   store::Store store_;
   model::Account account_;
+  std::mutex turn_;
 };
 
 double milliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ class BenchHost final : public commands::Host {
   const store::Store& store() override { return store_; }
   model::Result<model::Account> account() override { return account_; }
   void clear_account() override {}
+  std::unique_lock<std::mutex> sign_in_turn() override { return std::unique_lock(turn_); }
   bool take_dropped(const std::vector<fs::path>&) override { return false; }
   model::Status begin_sign_in(std::string_view) override { return {}; }
   std::string version() override { return "0.1.11"; }
@@ -71,6 +73,7 @@ class BenchHost final : public commands::Host {
   QuietDesktop desktop_;
   store::Store store_;
   model::Account account_;
+  std::mutex turn_;
 };
 
 bool fill(const store::Store& store, const std::string& account) {

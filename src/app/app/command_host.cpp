@@ -16,6 +16,8 @@ model::Result<model::Account> CommandHost::account() { return app_.state().accou
 
 void CommandHost::clear_account() { app_.state().set_account(std::nullopt); }
 
+std::unique_lock<std::mutex> CommandHost::sign_in_turn() { return app_.state().sign_in_turn(); }
+
 bool CommandHost::take_dropped(const std::vector<std::filesystem::path>& paths) {
   return app_.state().take_dropped(paths);
 }

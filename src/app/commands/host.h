@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ class Host {
   virtual model::Result<model::Account> account() = 0;
   // Nobody is signed in any more (the stored account is the caller's).
   virtual void clear_account() = 0;
+  // Holds sign-ins off: none lands while the caller checks who is signed in
+  // and writes what a sign-out changes.
+  virtual std::unique_lock<std::mutex> sign_in_turn() = 0;
   // When every one of `paths` was dropped on the main window, takes them out
   // and gives true; otherwise leaves the dropped set as it was. An empty list
   // takes nothing and gives true.

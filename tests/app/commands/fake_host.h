@@ -32,6 +32,7 @@ class FakeHost : public commands::Host {
   const store::Store& store() override { return store_; }
   model::Result<model::Account> account() override;
   void clear_account() override;
+  std::unique_lock<std::mutex> sign_in_turn() override { return std::unique_lock(sign_in_turn_); }
   bool take_dropped(const std::vector<std::filesystem::path>& paths) override;
   model::Status begin_sign_in(std::string_view typed) override;
   std::string version() override { return "0.1.11"; }
@@ -71,6 +72,7 @@ class FakeHost : public commands::Host {
 
  private:
   std::mutex mutex_;
+  std::mutex sign_in_turn_;
   std::optional<model::Account> account_;
   std::vector<std::filesystem::path> dropped_;
   std::vector<std::pair<std::string, std::string>> logged_;
