@@ -21,8 +21,9 @@ model::Result<std::vector<model::WatchedFile>> to_file(const store::Store& store
 model::Result<model::QueueItem> file(const store::Store& store, const std::string& account, const std::string& id,
                                      const model::Destination& destination);
 
-// Stops offering the waiting PDF `id` until it changes; a record that no
-// longer exists is left as it is, without an error.
+// Stops offering the waiting PDF `id` until it changes. A record that cannot
+// be read (gone meanwhile, say) is "This file is no longer waiting to be
+// filed"; one that no longer waits is "This file is already filed".
 model::Status dismiss(const store::Store& store, const std::string& account, const std::string& id);
 
 // The record filed through the queue item `item_id`, oldest first; none

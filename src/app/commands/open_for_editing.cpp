@@ -20,7 +20,8 @@ namespace {
 model::Result<model::EditSession> prepare(const store::Store& store, const model::Account& account,
                                             const model::EditSession& session, const EditableFile& latest,
                                             network::StallLimit limit) {
-  if (auto fetched = network::download(latest.download_url, session.local_path, account, limit); !fetched) {
+  if (auto fetched = network::download(latest.download_url, session.local_path, account, download_limit(latest), limit);
+      !fetched) {
     return std::move(fetched).error();
   }
   if (auto marked = links::mark_downloaded(session.local_path); !marked) return std::move(marked).error();

@@ -123,10 +123,6 @@ model::Status file_watched(Host& host, const model::Account& account, const std:
 model::Status dismiss_watched(Host& host, const std::string& id) {
   auto account = host.account();
   if (!account) return std::move(account).error();
-  // The page is told when the PDF it shows is no longer there to dismiss.
-  if (!host.store().watched_file(account->id(), id)) {
-    return model::Error::invalid("This file is no longer waiting to be filed");
-  }
   if (auto dismissed = watched::dismiss(host.store(), account->id(), id); !dismissed) return dismissed;
   emit_changed(host);
   return {};

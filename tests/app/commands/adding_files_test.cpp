@@ -84,6 +84,20 @@ TEST_F(AddingFilesTest, ADroppedFileIsQueuedOnceForTheDestinationAndItsClientRem
   EXPECT_EQ(queue().size(), 1u);
 }
 
+TEST_F(AddingFilesTest, APathListedTwiceInOneDropIsCapturedTwice) {
+  const auto a = file("a.pdf");
+  host_.drop({a});
+  EXPECT_EQ(drop({a, a}, uploads_of(client)), Reply::null());
+  const auto items = queue();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].source, fs::canonical(a));
+  EXPECT_EQ(items[1].source, fs::canonical(a));
+  EXPECT_NE(items[0].id, items[1].id);
+  EXPECT_EQ(spool_files(), 2u);
+  EXPECT_TRUE(host_.dropped().empty());
+  EXPECT_EQ(host_.desktop_.changed_events(), changed);
+}
+
 TEST_F(AddingFilesTest, PathsOutsideTheDroppedSetAreRefusedAndTheSetStaysAsItWas) {
   const auto a = file("a.pdf");
   const auto b = file("b.pdf");
