@@ -49,6 +49,25 @@ describe('ToFileList', () => {
     wrapper.unmount()
   })
 
+  it('drops the searches still waiting when the view closes', async () => {
+    const waiting = []
+    const api = fakeApi({
+      clients: (query) => {
+        const answer = deferred()
+        waiting.push({ query, answer })
+        return answer.promise
+      },
+    })
+    const files = ['Alder', 'Birch', 'Cedar', 'Dogwood', 'Elm', 'Fir'].map((word, n) => watched(`w${n}`, `${word}.pdf`))
+    const { wrapper } = mountPage(ToFileList, { account: 'acct', files, folders: [], recent: [] })
+    await settle()
+    expect(api.clients).toHaveBeenCalledTimes(4)
+    wrapper.unmount()
+    for (const { query, answer } of waiting) answer.resolve({ data: [{ uuid: query, name: query }], next_page: null })
+    await settle()
+    expect(api.clients).toHaveBeenCalledTimes(4)
+  })
+
   it('opens the filing dialog on the Client search and gives focus back to the row once it closes', async () => {
     fakeApi({ clients: async () => ({ data: [], next_page: null }) })
     const { wrapper } = mountPage(ToFileList, { account: 'acct', files: [watched('a', 'Oak.pdf'), watched('b', 'Elm.pdf')], folders: [], recent: [] })
