@@ -275,8 +275,10 @@ describe('FileBrowser under the keyboard', () => {
     await settle()
     await open()
     await settle()
-    expect(document.activeElement).toBe(document.body.querySelector('#folder-name'))
-    expect(document.activeElement.value).toBe(name)
+    const field = document.body.querySelector('#folder-name')
+    expect(document.activeElement).toBe(field)
+    // A typed name replaces the one filled in.
+    expect([field.value, field.selectionStart, field.selectionEnd]).toEqual([name, 0, name.length])
     wrapper.unmount()
   })
 
