@@ -54,12 +54,13 @@ class Gate {
 };
 
 TEST(BlockingPoolTest, BeyondItsLimitAJobWaitsForAThreadToComeFree) {
-  app::BlockingPool pool(2, 10s);
+  // What the jobs use outlives the pool, which waits for them.
   Gate gate;
+  std::promise<int> ended_before;
+  app::BlockingPool pool(2, 10s);
   pool.post(gate.job());
   pool.post(gate.job());
   ASSERT_TRUE(gate.started(2));
-  std::promise<int> ended_before;
   pool.post([&] { ended_before.set_value(gate.ended_now()); });
   gate.open();
   auto third = ended_before.get_future();
@@ -69,14 +70,14 @@ TEST(BlockingPoolTest, BeyondItsLimitAJobWaitsForAThreadToComeFree) {
 }
 
 TEST(BlockingPoolTest, AThreadWithNothingToDoEnds) {
-  app::BlockingPool pool(4, 20ms);
   std::promise<void> ran;
+  std::promise<void> again;
+  app::BlockingPool pool(4, 20ms);
   pool.post([&] { ran.set_value(); });
   ASSERT_EQ(ran.get_future().wait_for(60s), std::future_status::ready);
   for (int waited = 0; pool.threads() > 0 && waited < 600; ++waited) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(pool.threads(), 0u);
   // A later job gets a new thread.
-  std::promise<void> again;
   pool.post([&] { again.set_value(); });
   EXPECT_EQ(again.get_future().wait_for(60s), std::future_status::ready);
 }

@@ -35,13 +35,15 @@ TEST(RuntimeTest, BlockedJobsDoNotHoldUpTasks) {
 }
 
 TEST(RuntimeTest, BlockingJobsBeyondTheProcessorsAllRunAtOnce) {
-  // The program's own size: a job that blocks never holds up another.
-  app::Runtime runtime;
   const unsigned held = std::thread::hardware_concurrency() + 4;
   std::mutex mutex;
   std::condition_variable changed;
   unsigned started = 0;
   bool released = false;
+  std::promise<void> dialog_asked;
+  // The program's own size: a job that blocks never holds up another.
+  // Declared last, so that it waits for its jobs before what they use goes.
+  app::Runtime runtime;
   for (unsigned n = 0; n < held; ++n) {
     runtime.spawn_blocking([&] {
       std::unique_lock lock(mutex);
@@ -50,7 +52,6 @@ TEST(RuntimeTest, BlockingJobsBeyondTheProcessorsAllRunAtOnce) {
       changed.wait_for(lock, 120s, [&] { return released; });
     });
   }
-  std::promise<void> dialog_asked;
   runtime.spawn_dialog([&] { dialog_asked.set_value(); });
   {
     std::unique_lock lock(mutex);
