@@ -15,7 +15,6 @@ namespace app {
 namespace {
 
 constexpr std::size_t context_stack = 8 * 1024 * 1024;
-constexpr int start_failure = 101;
 
 struct Build {
   const platform::embed::Table* page;

@@ -24,7 +24,6 @@
 namespace app {
 namespace {
 
-constexpr int start_failure = 101;
 constexpr auto hand_over_patience = std::chrono::seconds(10);
 
 [[noreturn]] void stop_start(const std::string& reason) {
