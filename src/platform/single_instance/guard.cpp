@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <asio/local/stream_protocol.hpp>
 #include <asio/read.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
 #include <asio/write.hpp>
 
 #include "platform/folders/folders.h"
@@ -46,13 +48,21 @@ std::optional<sockaddr_un> address_of(const std::filesystem::path& path) {
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(asio::thread_pool& pool, int fd, std::function<void(Launch)> on_launch)
-      : acceptor_(pool), retry_(pool), on_launch_(std::move(on_launch)) {
+  Listener(asio::thread_pool& pool, int fd, std::function<void(Launch)> on_launch,
+           std::chrono::milliseconds message_patience)
+      : pool_(pool),
+        acceptor_(pool),
+        retry_(pool),
+        on_launch_(std::move(on_launch)),
+        message_patience_(message_patience) {
     acceptor_.assign(stream_protocol(), fd);
   }
 
   void accept() {
-    acceptor_.async_accept([self = shared_from_this()](std::error_code error, stream_protocol::socket socket) {
+    // Each connection on a strand of its own: its deadline and its read
+    // never run at once, however many threads the pool has.
+    acceptor_.async_accept(asio::make_strand(pool_), [self = shared_from_this()](std::error_code error,
+                                                                              stream_protocol::socket socket) {
       if (error == asio::error::operation_aborted) return;
       if (error) return self->accept_later();
       self->serve(std::move(socket));
@@ -71,16 +81,28 @@ class Listener : public std::enable_shared_from_this<Listener> {
 
  private:
   struct Connection {
-    explicit Connection(stream_protocol::socket s) : socket(std::move(s)) {}
+    explicit Connection(stream_protocol::socket s) : socket(std::move(s)), deadline(socket.get_executor()) {}
     stream_protocol::socket socket;
+    asio::steady_timer deadline;
     std::string message;
   };
 
   void serve(stream_protocol::socket socket) {
     if (!same_user(socket.native_handle())) return;
     auto connection = std::make_shared<Connection>(std::move(socket));
+    // A launch sends its few bytes at once. A client that stays silent
+    // would otherwise hold a descriptor for good, and enough of them fill
+    // the program's table, so that accepting (and so every later launch)
+    // stalls.
+    connection->deadline.expires_after(message_patience_);
+    connection->deadline.async_wait([connection](std::error_code error) {
+      if (error) return;
+      std::error_code ignored;
+      connection->socket.close(ignored);
+    });
     asio::async_read(connection->socket, asio::dynamic_buffer(connection->message, max_message),
                      [self = shared_from_this(), connection](std::error_code error, std::size_t) {
+                       connection->deadline.cancel();
                        // Only a message ended by its sender is complete.
                        if (error != asio::error::eof) return;
                        auto launch = decode(connection->message);
@@ -91,10 +113,22 @@ class Listener : public std::enable_shared_from_this<Listener> {
                      });
   }
 
+  asio::thread_pool& pool_;
   stream_protocol::acceptor acceptor_;
   asio::steady_timer retry_;
   std::function<void(Launch)> on_launch_;
+  std::chrono::milliseconds message_patience_;
 };
+
+// Bounds each blocking call on `fd` to the time left before `deadline`, at
+// least a millisecond (a zero timeout would mean none).
+void bound_calls(int fd, std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::max<long long>(
+      std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now()).count(), 1000);
+  const timeval timeout{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+}
 
 bool write_all(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -224,11 +258,11 @@ bool Guard::hand_over(const Launch& launch, std::chrono::milliseconds patience) 
     const auto address = address_of(read_from_start(lock_fd_));
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
+    // Set before connecting: a running instance whose queue of connections
+    // is full (its descriptors used up, say) makes a Unix socket's connect
+    // wait, and the send timeout is what bounds that wait.
+    bound_calls(fd, deadline);
     if (address && connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
-      timeval timeout{static_cast<time_t>(std::max<long long>(left.count(), 1000) / 1000000),
-                      static_cast<suseconds_t>(std::max<long long>(left.count(), 1000) % 1000000)};
-      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
       char answer[8] = {};
       ssize_t got = -1;
       if (same_user(fd) && write_all(fd, encode(launch)) && shutdown(fd, SHUT_WR) == 0) {
@@ -245,8 +279,9 @@ bool Guard::hand_over(const Launch& launch, std::chrono::milliseconds patience) 
   }
 }
 
-void Guard::listen(asio::thread_pool& pool, std::function<void(Launch)> on_launch) {
-  auto listener = std::make_shared<Listener>(pool, listen_fd_, std::move(on_launch));
+void Guard::listen(asio::thread_pool& pool, std::function<void(Launch)> on_launch,
+                   std::chrono::milliseconds message_patience) {
+  auto listener = std::make_shared<Listener>(pool, listen_fd_, std::move(on_launch), message_patience);
   listen_fd_ = -1;
   listener->accept();
 }

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -130,6 +132,96 @@ TEST(GuardTest, HandOverFailsWhenTheRunningInstanceNeverAnswers) {
   auto second = Guard::acquire(temp.path() / "i", temp.path() / "i");
   ASSERT_TRUE(first.guard && second.guard);
   EXPECT_FALSE(second.guard->hand_over({{"prog"}, "/"}, 300ms));
+}
+
+// A raw client of the instance's socket, as anything of this user could open.
+int connect_to(const std::filesystem::path& socket_path, int flags = 0) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socket_path.c_str());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the other side closes `fd` within a generous wait.
+bool closed_by_peer(int fd) {
+  const timeval patience{60, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  char byte;
+  ssize_t got;
+  do got = recv(fd, &byte, 1, 0);
+  while (got < 0 && errno == EINTR);
+  return got == 0;
+}
+
+TEST(GuardTest, ConnectionsThatSendNoWholeMessageAreClosed) {
+  test_support::TempDir temp;
+  const auto folder = temp.path() / "i";
+  auto first = Guard::acquire(folder, folder);
+  ASSERT_TRUE(first.guard && first.guard->primary()) << first.failure;
+  asio::thread_pool pool(2);
+  Received received;
+  first.guard->listen(pool, received.sink(), 200ms);
+
+  const int silent = connect_to(first.guard->socket_path());
+  const int unfinished = connect_to(first.guard->socket_path());
+  ASSERT_GE(silent, 0);
+  ASSERT_GE(unfinished, 0);
+  const std::string part = encode({{"prog", "corvanta-desktop://x"}, "/"}).substr(0, 6);
+  ASSERT_EQ(send(unfinished, part.data(), part.size(), MSG_NOSIGNAL), static_cast<ssize_t>(part.size()));
+  EXPECT_TRUE(closed_by_peer(silent));
+  EXPECT_TRUE(closed_by_peer(unfinished));
+  close(silent);
+  close(unfinished);
+
+  // Later launches are served as before, and nothing of the cut ones arrived.
+  auto second = Guard::acquire(folder, folder);
+  ASSERT_TRUE(second.guard);
+  EXPECT_TRUE(second.guard->hand_over({{"prog", "mine"}, "/"}, 10s));
+  ASSERT_TRUE(received.wait_for_count(1));
+  EXPECT_EQ(received.launches.size(), 1u);
+  EXPECT_EQ(received.launches[0].arguments, (std::vector<std::string>{"prog", "mine"}));
+  pool.stop();
+  pool.join();
+}
+
+TEST(GuardTest, AHandOverEndsInTimeWhenTheInstanceTakesNoConnection) {
+  test_support::TempDir temp;
+  const auto folder = temp.path() / "i";
+  auto first = Guard::acquire(folder, folder);
+  ASSERT_TRUE(first.guard && first.guard->primary()) << first.failure;
+  // An instance that accepts nothing, its queue of connections full: a
+  // connect to it waits.
+  std::vector<int> queued;
+  for (int fd; queued.size() < 1000 && (fd = connect_to(first.guard->socket_path(), SOCK_NONBLOCK)) >= 0;) {
+    queued.push_back(fd);
+  }
+  ASSERT_LT(queued.size(), 1000u) << "the queue never filled";
+
+  auto second = Guard::acquire(folder, folder);
+  ASSERT_TRUE(second.guard && !second.guard->primary());
+  // In a child, so that a hand-over that never ends cannot hang the test.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(second.guard->hand_over({{"prog"}, "/"}, 300ms) ? 0 : 1);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 1200 && ended == 0; ++i) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(50ms);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the hand-over never ended";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "a hand-over nobody received counted as done";
+  for (int fd : queued) close(fd);
 }
 
 TEST(GuardTest, AnOpenFolderIsNarrowedToItsOwner) {
