@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -166,6 +167,41 @@ bool write_at_start(int fd, std::string_view data) {
   return true;
 }
 
+bool set_close_on_exec(int fd, bool close) {
+  const int flags = fcntl(fd, F_GETFD);
+  return flags >= 0 && fcntl(fd, F_SETFD, close ? flags | FD_CLOEXEC : flags & ~FD_CLOEXEC) == 0;
+}
+
+// A descriptor number as `pass_on` writes it; never one of the standard
+// three.
+std::optional<int> descriptor(std::string_view text) {
+  int fd = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
+  if (error != std::errc() || end != text.data() + text.size() || fd <= STDERR_FILENO) return std::nullopt;
+  return fd;
+}
+
+// Whether `fd` holds the lock on the file at `path`.
+bool holds_lock_of(int fd, const std::filesystem::path& path) {
+  struct stat opened {};
+  struct stat named {};
+  return fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 && S_ISREG(opened.st_mode) &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino && flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Whether `fd` is a Unix socket listening at `path`.
+bool listens_at(int fd, const std::filesystem::path& path) {
+  int listening = 0;
+  socklen_t length = sizeof listening;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || listening != 1) return false;
+  sockaddr_un address{};
+  length = sizeof address;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sun_family != AF_UNIX) {
+    return false;
+  }
+  return std::string_view(address.sun_path, strnlen(address.sun_path, sizeof address.sun_path)) == path.native();
+}
+
 std::string read_from_start(int fd) {
   std::string text(sizeof(sockaddr_un::sun_path), '\0');
   ssize_t got = -1;
@@ -249,6 +285,29 @@ Guard::Acquired Guard::acquire(const std::filesystem::path& data_folder,
     return {nullptr, failure};
   }
   return {std::unique_ptr<Guard>(new Guard(lock_fd, listen_fd, socket_path)), {}};
+}
+
+std::string Guard::pass_on() {
+  if (!primary_ || listen_fd_ < 0) return {};
+  if (!set_close_on_exec(lock_fd_, false) || !set_close_on_exec(listen_fd_, false)) return {};
+  return std::to_string(lock_fd_) + "," + std::to_string(listen_fd_);
+}
+
+std::unique_ptr<Guard> Guard::take_passed(std::string_view text, const std::filesystem::path& data_folder,
+                                          const std::filesystem::path& socket_folder) {
+  const auto comma = text.find(',');
+  if (comma == std::string_view::npos) return nullptr;
+  const auto lock_fd = descriptor(text.substr(0, comma));
+  const auto listen_fd = descriptor(text.substr(comma + 1));
+  if (!lock_fd || !listen_fd || *lock_fd == *listen_fd) return nullptr;
+  const auto socket_path = socket_folder / socket_name(data_folder);
+  if (!holds_lock_of(*lock_fd, data_folder / "instance.lock") || !listens_at(*listen_fd, socket_path) ||
+      !set_close_on_exec(*lock_fd, true) || !set_close_on_exec(*listen_fd, true)) {
+    close(*lock_fd);
+    close(*listen_fd);
+    return nullptr;
+  }
+  return std::unique_ptr<Guard>(new Guard(*lock_fd, *listen_fd, socket_path));
 }
 
 bool Guard::hand_over(const Launch& launch, std::chrono::milliseconds patience) const {
