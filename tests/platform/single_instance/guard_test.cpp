@@ -1,5 +1,6 @@
 #include "platform/single_instance/guard.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -222,6 +223,64 @@ TEST(GuardTest, AHandOverEndsInTimeWhenTheInstanceTakesNoConnection) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1) << "a hand-over nobody received counted as done";
   for (int fd : queued) close(fd);
+}
+
+bool closes_on_exec(int fd) { return (fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0; }
+
+TEST(GuardTest, TheFirstLaunchPassesItsInstanceOnAcrossAnExec) {
+  test_support::TempDir temp;
+  const auto data = temp.path() / "data";
+  const auto sockets = temp.path() / "run";
+  auto first = Guard::acquire(data, sockets);
+  ASSERT_TRUE(first.guard && first.guard->primary()) << first.failure;
+  const std::string passed = first.guard->pass_on();
+  const auto comma = passed.find(',');
+  ASSERT_NE(comma, std::string::npos) << passed;
+  const int lock_fd = std::stoi(passed.substr(0, comma));
+  const int listen_fd = std::stoi(passed.substr(comma + 1));
+  EXPECT_FALSE(closes_on_exec(lock_fd));
+  EXPECT_FALSE(closes_on_exec(listen_fd));
+
+  // The program run in its place finds the same descriptors; the first
+  // guard stands for the launcher that is gone.
+  const auto socket_path = first.guard->socket_path();
+  auto taken = Guard::take_passed(passed, data, sockets);
+  (void)first.guard.release();
+  ASSERT_TRUE(taken);
+  EXPECT_TRUE(taken->primary());
+  EXPECT_EQ(taken->socket_path(), socket_path);
+  EXPECT_TRUE(closes_on_exec(lock_fd));
+  EXPECT_TRUE(closes_on_exec(listen_fd));
+
+  asio::thread_pool pool(1);
+  Received received;
+  taken->listen(pool, received.sink());
+  auto later = Guard::acquire(data, sockets);
+  ASSERT_TRUE(later.guard && !later.guard->primary());
+  EXPECT_TRUE(later.guard->hand_over({{"prog", "after"}, "/"}, 10s));
+  ASSERT_TRUE(received.wait_for_count(1));
+  pool.stop();
+  pool.join();
+}
+
+TEST(GuardTest, OnlyAHeldInstanceOfTheSameDataIsTakenOver) {
+  test_support::TempDir temp;
+  const auto sockets = temp.path() / "run";
+  for (const char* text : {"", "7", "a,b", "1,2", "5,5", "-4,9", "12,13x"}) {
+    EXPECT_FALSE(Guard::take_passed(text, temp.path() / "data", sockets)) << text;
+  }
+  // Another data folder's instance is not this one's; its descriptors are
+  // closed, so that this data folder can be acquired as usual.
+  auto other = Guard::acquire(temp.path() / "other", sockets);
+  ASSERT_TRUE(other.guard && other.guard->primary()) << other.failure;
+  const std::string passed = other.guard->pass_on();
+  const int lock_fd = std::stoi(passed.substr(0, passed.find(',')));
+  EXPECT_FALSE(Guard::take_passed(passed, temp.path() / "data", sockets));
+  (void)other.guard.release();
+  EXPECT_EQ(fcntl(lock_fd, F_GETFD), -1) << "the refused descriptors stayed open";
+  auto own = Guard::acquire(temp.path() / "other", sockets);
+  ASSERT_TRUE(own.guard);
+  EXPECT_TRUE(own.guard->primary()) << "the refused instance's lock was kept";
 }
 
 TEST(GuardTest, AnOpenFolderIsNarrowedToItsOwner) {
