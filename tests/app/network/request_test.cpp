@@ -128,9 +128,9 @@ std::size_t peak_memory_mib() {
 void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 TEST_F(RequestTest, AnswersPastTheLimitFailAndMemoryStaysFlat) {
-  // Valid JSON, 256 MiB long: a workspace could send it for any list.
+  // Valid JSON, 1 GiB long: a workspace could send it for any list.
   fake_.on("GET", "/api/v1/clients/browse",
-           Reply{.body = R"({"data":[],"next_page":null})", .padding = std::size_t{256} << 20, .chunked = true});
+           Reply{.body = R"({"data":[],"next_page":null})", .padding = std::size_t{1} << 30, .chunked = true});
   // The page asks again after a failed list.
   for (int attempt = 0; attempt < 3; ++attempt) {
     reset_peak_memory();
@@ -140,8 +140,10 @@ TEST_F(RequestTest, AnswersPastTheLimitFailAndMemoryStaysFlat) {
     EXPECT_EQ(answer.error().text(), connection_text);
     ASSERT_FALSE(answer.error().causes().empty());
     EXPECT_NE(answer.error().causes().front().find("16 MiB"), std::string::npos) << answer.error().debug();
-    // The bound and the buffer's growth, not the answer's length.
-    EXPECT_LT(peak_memory_mib() - before, 64u) << "attempt " << attempt;
+    // What the bound and the buffer's growth take (some 32 MiB; more under
+    // AddressSanitizer, which keeps freed memory aside), nothing like the
+    // answer's length.
+    EXPECT_LT(peak_memory_mib() - before, 256u) << "attempt " << attempt;
   }
 }
 

@@ -241,26 +241,26 @@ TEST(GuardTest, TheFirstLaunchPassesItsInstanceOnAcrossAnExec) {
   EXPECT_FALSE(closes_on_exec(lock_fd));
   EXPECT_FALSE(closes_on_exec(listen_fd));
 
-  // The program run in its place finds the same descriptors; the first
-  // guard stands for the launcher that is gone.
-  const auto socket_path = first.guard->socket_path();
-  auto taken = Guard::take_passed(passed, data, sockets);
-  (void)first.guard.release();
-  ASSERT_TRUE(taken);
-  EXPECT_TRUE(taken->primary());
-  EXPECT_EQ(taken->socket_path(), socket_path);
-  EXPECT_TRUE(closes_on_exec(lock_fd));
-  EXPECT_TRUE(closes_on_exec(listen_fd));
-
-  asio::thread_pool pool(1);
-  Received received;
-  taken->listen(pool, received.sink());
+  // The program run in the launcher's place, as a child that inherits the
+  // descriptors: it takes the instance over and serves one later launch.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto taken = Guard::take_passed(passed, data, sockets);
+    if (!taken || !taken->primary() || taken->socket_path() != first.guard->socket_path()) _exit(2);
+    if (!closes_on_exec(lock_fd) || !closes_on_exec(listen_fd)) _exit(3);
+    asio::thread_pool pool(1);
+    Received received;
+    taken->listen(pool, received.sink());
+    _exit(received.wait_for_count(1) && received.launches[0].arguments.back() == "after" ? 0 : 4);
+  }
   auto later = Guard::acquire(data, sockets);
   ASSERT_TRUE(later.guard && !later.guard->primary());
   EXPECT_TRUE(later.guard->hand_over({{"prog", "after"}, "/"}, 10s));
-  ASSERT_TRUE(received.wait_for_count(1));
-  pool.stop();
-  pool.join();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(GuardTest, OnlyAHeldInstanceOfTheSameDataIsTakenOver) {
@@ -276,8 +276,8 @@ TEST(GuardTest, OnlyAHeldInstanceOfTheSameDataIsTakenOver) {
   const std::string passed = other.guard->pass_on();
   const int lock_fd = std::stoi(passed.substr(0, passed.find(',')));
   EXPECT_FALSE(Guard::take_passed(passed, temp.path() / "data", sockets));
-  (void)other.guard.release();
   EXPECT_EQ(fcntl(lock_fd, F_GETFD), -1) << "the refused descriptors stayed open";
+  other.guard.reset();
   auto own = Guard::acquire(temp.path() / "other", sockets);
   ASSERT_TRUE(own.guard);
   EXPECT_TRUE(own.guard->primary()) << "the refused instance's lock was kept";
