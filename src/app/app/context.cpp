@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/app/instance.h"
 #include "config/grants.h"
 #include "config/identity.h"
 #include "config/window.h"

@@ -7,10 +7,6 @@
 
 namespace app {
 
-// The exit code of a start that could not build its fixed configuration or
-// its application.
-inline constexpr int start_failure = 101;
-
 // The program's fixed configuration, compiled in: identity, the main window
 // with its page and policy, the icon and the deep-link scheme.
 struct Context {
