@@ -32,7 +32,7 @@ model::Result<model::EditSession> prepare(const store::Store& store, const model
 
 model::Status open_for_editing(Host& host, const std::string& file, const model::Destination& destination,
                                open_files::OpenFiles& probe, network::StallLimit limit) {
-  if (!model::is_uuid(file)) return model::Error::invalid("This Client or folder is unavailable");
+  if (!model::is_uuid(file)) return unavailable();
   if (auto valid = validate_destination(destination); !valid) return valid;
   auto account = host.account();
   if (!account) return std::move(account).error();
