@@ -6,13 +6,14 @@
 #include "store/raw_database.h"
 #include "support/fake_workspace.h"
 
-namespace {
+// Named, not anonymous: the folder's test files are compiled together.
+namespace account_test {
 
 using commands::Reply;
 using commands_test::FakeHost;
 using test_support::FakeWorkspace;
 
-const std::vector<commands_test::FakeDesktop::Emitted> changed{{"desktop:changed", nullptr}};
+using commands_test::changed;
 
 class SignOutTest : public ::testing::Test {
  protected:
@@ -143,4 +144,4 @@ TEST(SignInTest, StartsABrowserSignInWhateverTheAccountIsAndChecksItsArgument) {
   EXPECT_EQ(host.sign_ins, (std::vector<std::string>{" acme.example ", "https://b.example"}));
 }
 
-}  // namespace
+}  // namespace account_test

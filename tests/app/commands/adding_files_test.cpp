@@ -9,7 +9,8 @@
 #include "model/settings.h"
 #include "store/settings.h"
 
-namespace {
+// Named, not anonymous: the folder's test files are compiled together.
+namespace adding_files_test {
 
 using commands::Reply;
 using commands_test::FakeHost;
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 const char* const client = "5a0c5f0e-0d7e-4c2b-9b8e-1f2a3b4c5d6e";
 const char* const other_client = "9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a";
-const std::vector<commands_test::FakeDesktop::Emitted> changed{{"desktop:changed", nullptr}};
+using commands_test::changed;
 
 nlohmann::json uploads_of(const char* client_uuid) {
   return {{"client_uuid", client_uuid}, {"client_name", "Acme"}, {"folder_uuid", nullptr},
@@ -239,4 +240,4 @@ TEST(FileUrlTest, OnlyFileAddressesWithoutAForeignHostNameALocalPath) {
   for (const auto& c : cases) EXPECT_EQ(commands::local_path_of(c.address), c.path) << c.address;
 }
 
-}  // namespace
+}  // namespace adding_files_test

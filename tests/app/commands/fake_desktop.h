@@ -138,4 +138,7 @@ class FakeDesktop : public commands::Desktop {
   }
 };
 
+// The events of one change that the page fetches the Snapshot again for.
+inline const std::vector<FakeDesktop::Emitted> changed{{"desktop:changed", nullptr}};
+
 }  // namespace commands_test

@@ -10,7 +10,8 @@
 #include "editing/local_copy.h"
 #include "fixture.h"
 
-namespace {
+// Named, not anonymous: the folder's test files are compiled together.
+namespace open_for_editing_test {
 
 using model::EditSession;
 using model::EditState;
@@ -371,4 +372,4 @@ TEST_F(OpenForEditingTest, TwoOpensOfOneFileAtOnceMakeOneCopy) {
   EXPECT_EQ(changed_events(), 1u);
 }
 
-}  // namespace
+}  // namespace open_for_editing_test

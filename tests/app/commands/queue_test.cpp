@@ -6,13 +6,14 @@
 #include "fake_host.h"
 #include "model/edit_session.h"
 
-namespace {
+// Named, not anonymous: the folder's test files are compiled together.
+namespace queue_test {
 
 using commands::Reply;
 using commands_test::FakeHost;
 using model::QueueState;
 
-const std::vector<commands_test::FakeDesktop::Emitted> changed{{"desktop:changed", nullptr}};
+using commands_test::changed;
 
 class QueueCommandsTest : public ::testing::Test {
  protected:
@@ -121,4 +122,4 @@ TEST_F(QueueCommandsTest, RetryingAFailedNewVersionShowsItsEditAsSavingAgain) {
   EXPECT_EQ(edit->state, model::EditState::Saving);
 }
 
-}  // namespace
+}  // namespace queue_test

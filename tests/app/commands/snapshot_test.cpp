@@ -7,7 +7,8 @@
 #include "model/settings.h"
 #include "model/watched_file.h"
 
-namespace {
+// Named, not anonymous: the folder's test files are compiled together.
+namespace snapshot_test {
 
 using commands::Reply;
 using commands_test::FakeHost;
@@ -106,4 +107,4 @@ TEST(SnapshotTest, OneDamagedRowFailsTheWholeSnapshot) {
   EXPECT_EQ(host.call("snapshot"), Reply::failure("Saved data is invalid"));
 }
 
-}  // namespace
+}  // namespace snapshot_test
