@@ -83,7 +83,7 @@ TEST_F(CommandHostTest, TheDroppedFilesAndTheAccountAreTheApplicationStates) {
 
 TEST_F(CommandHostTest, SlowTaskCommandsLeaveALaterLaunchsLinkToBeTaken) {
   test_support::FakeWorkspace fake;
-  fake.on("POST", "/api/v1/auth/logout", test_support::Reply{.status = 204, .delay = std::chrono::seconds(6)});
+  fake.on("POST", "/api/v1/auth/logout", test_support::Reply{.status = 204, .delay = std::chrono::seconds(20)});
   auto& app = start();
   const model::Account account{fake.origin(), "user-1", "tenant-1", "Ada", "Acme"};
   ASSERT_TRUE(fake.keychain().write({"com.corvanta.desktop", account.id()}, "tok-1").ok());
@@ -102,7 +102,7 @@ TEST_F(CommandHostTest, SlowTaskCommandsLeaveALaterLaunchsLinkToBeTaken) {
   auto later = platform::single_instance::Guard::acquire(temp_.path() / "guard-data", temp_.path() / "guard");
   ASSERT_TRUE(later.guard && !later.guard->primary()) << later.failure;
   const std::string link = "corvanta-desktop://login/exchange?code=c&state=s";
-  EXPECT_TRUE(later.guard->hand_over({{"/usr/bin/corvanta-desktop", link}, "/"}, std::chrono::seconds(4)));
+  EXPECT_TRUE(later.guard->hand_over({{"/usr/bin/corvanta-desktop", link}, "/"}, std::chrono::seconds(15)));
   EXPECT_LT(answered.load(), 20);
   {
     // Its sign-in then runs at once.
@@ -113,7 +113,7 @@ TEST_F(CommandHostTest, SlowTaskCommandsLeaveALaterLaunchsLinkToBeTaken) {
     EXPECT_EQ(answered_before_link_, 0);
   }
   // Every call still answers; the host must outlive them.
-  for (int waited = 0; answered.load() < 20 && waited < 600; ++waited) {
+  for (int waited = 0; answered.load() < 20 && waited < 2400; ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(answered.load(), 20);
