@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake make pkg-config
+  g++ cmake make pkg-config lld
   clang libclang-rt-dev llvm util-linux
   libsqlite3-dev nlohmann-json3-dev libssl-dev libsodium-dev libbrotli-dev uuid-dev
   libcurl4-openssl-dev libcpp-httplib-dev libasio-dev libicu-dev
