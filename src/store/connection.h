@@ -58,11 +58,15 @@ class Connection {
   // Rows changed by the last finished INSERT, UPDATE or DELETE.
   int changes() const;
   bool in_transaction() const;
+  // How the commits made from now on reach the disk.
+  model::Status set_sync(Sync sync);
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
 
   sqlite3* db_;
+  // None until first set.
+  std::optional<Sync> sync_;
 };
 
 }  // namespace store
