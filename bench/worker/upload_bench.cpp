@@ -247,8 +247,12 @@ int main(int argc, char** argv) {
     destination.client_uuid = client_uuid;
     destination.destination = "root";
 
-    // The worker's passes get a thread of their own, as in the program.
+    // The worker's passes get a thread of their own, as in the program, and
+    // its jobs in the background another. Each round waits for those jobs
+    // after the pass, timing them apart, so that none runs beside curl.
     asio::thread_pool worker_thread(1);
+    asio::thread_pool background(1);
+    std::atomic<std::int64_t> background_ns{0};
     NoProbe probe;
     worker::Context context{
         .account = [&account]() -> model::Result<model::Account> { return account; },
@@ -259,6 +263,14 @@ int main(int argc, char** argv) {
               std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
                   .count());
         },
+        .in_background =
+            [&](std::function<void()> job) {
+              asio::post(background, [&background_ns, job = std::move(job)] {
+                const auto at = Clock::now();
+                job();
+                background_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - at).count();
+              });
+            },
     };
     const auto started = Clock::now();
     worker::Worker worker(context, *store, probe, [started] {
@@ -268,7 +280,7 @@ int main(int argc, char** argv) {
     // One round: a new item uploaded by one pass of the worker, then the same
     // bytes sent by curl, then the deletion of a copy of that size timed.
     struct Round {
-      double worker = 0, curl = 0, deletion = 0;
+      double worker = 0, curl = 0, deletion = 0, in_background = 0;
       long idle_kib = 0, peak_kib = 0;
       std::vector<double> after_answer, before_next;
     };
@@ -288,6 +300,8 @@ int main(int argc, char** argv) {
         round.worker = seconds(Clock::now() - at);
         round.peak_kib = status_kib("VmHWM");
       });
+      on(background, [] {});
+      round.in_background = static_cast<double>(background_ns.exchange(0)) / 1e9;
       auto uploaded = store->item(account.id(), item->id);
       if (!uploaded || uploaded->state != model::QueueState::Completed || server.refused() != 0 ||
           server.received() - at_start != size) {
@@ -351,10 +365,10 @@ int main(int argc, char** argv) {
       after_answer.insert(after_answer.end(), round.after_answer.begin(), round.after_answer.end());
       before_next.insert(before_next.end(), round.before_next.begin(), round.before_next.end());
       if (round.peak_kib - round.idle_kib >= peak - idle) idle = round.idle_kib, peak = round.peak_kib;
-      std::printf("round: worker %.2f s, curl -T %.2f s, ratio %.2f; per part: answer to save %.2f ms, save to next "
-                  "part %.2f ms (medians); deleting a copy %.2f s\n",
-                  round.worker, round.curl, ratios.back(), median(round.after_answer), median(round.before_next),
-                  round.deletion);
+      std::printf("round: worker %.2f s (then %.2f s in the background), curl -T %.2f s, ratio %.2f; per part: answer "
+                  "to save %.2f ms, save to next part %.2f ms (medians); deleting a copy %.2f s\n",
+                  round.worker, round.in_background, round.curl, ratios.back(), median(round.after_answer),
+                  median(round.before_next), round.deletion);
     }
     const double part_ms = 5.0 / (static_cast<double>(mib) / median(curl_times)) * 1000;
     const double gap_ms = median(after_answer) + median(before_next);

@@ -7,6 +7,7 @@
 #include "app/worker/policy.h"
 #include "app/worker/process.h"
 #include "editing/saving.h"
+#include "spool/spool.h"
 #include "store/held_connection.h"
 
 namespace worker {
@@ -37,6 +38,10 @@ void Worker::pass() {
   if (!signed_in) return;
   const model::Account account = std::move(*signed_in);
   const std::string id = account.id();
+  if (!swept_) {
+    swept_ = true;
+    context_.in_background([store = store_] { spool::remove_finished_copies(store); });
+  }
   // A part sent costs two store calls; a connection of their own each would
   // cost more than the calls themselves.
   const store::HeldConnection held(store_);
