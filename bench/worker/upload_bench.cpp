@@ -24,6 +24,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <thread>
@@ -365,10 +366,13 @@ int main(int argc, char** argv) {
       after_answer.insert(after_answer.end(), round.after_answer.begin(), round.after_answer.end());
       before_next.insert(before_next.end(), round.before_next.begin(), round.before_next.end());
       if (round.peak_kib - round.idle_kib >= peak - idle) idle = round.idle_kib, peak = round.peak_kib;
+      const auto sum = [](const std::vector<double>& values) { return std::accumulate(values.begin(), values.end(), 0.0); };
       std::printf("round: worker %.2f s (then %.2f s in the background), curl -T %.2f s, ratio %.2f; per part: answer "
-                  "to save %.2f ms, save to next part %.2f ms (medians); deleting a copy %.2f s\n",
+                  "to save %.2f ms, save to next part %.2f ms (medians; %.2f s and %.2f s in all); deleting a copy "
+                  "%.2f s\n",
                   round.worker, round.in_background, round.curl, ratios.back(), median(round.after_answer),
-                  median(round.before_next), round.deletion);
+                  median(round.before_next), sum(round.after_answer) / 1000, sum(round.before_next) / 1000,
+                  round.deletion);
     }
     const double part_ms = 5.0 / (static_cast<double>(mib) / median(curl_times)) * 1000;
     const double gap_ms = median(after_answer) + median(before_next);
