@@ -1,13 +1,18 @@
 #include "store/held_connection.h"
 
+#include <exception>
 #include <utility>
 
+#include "store/background_checkpoints.h"
 #include "store/store.h"
 
 namespace store {
 namespace {
 
 thread_local HeldConnection* held_here = nullptr;
+
+// The length at which SQLite itself would copy the log into the database.
+constexpr int long_log_pages = 1000;
 
 }  // namespace
 
@@ -16,6 +21,17 @@ HeldConnection::HeldConnection(const Store& store) : directory_(store.directory(
 }
 
 HeldConnection::~HeldConnection() { held_here = outer_; }
+
+void HeldConnection::checkpoint_soon() noexcept {
+  try {
+    if (!checkpoints_) checkpoints_ = std::make_unique<BackgroundCheckpoints>(directory_);
+    checkpoints_->request();
+  } catch (const std::exception&) {
+    // Without a thread for it, the commit copies the log itself, as it would
+    // have by default.
+    (void)connection_->checkpoint();
+  }
+}
 
 model::Result<Lease> Lease::open(const std::filesystem::path& directory, Sync sync) {
   HeldConnection* held = held_here;
@@ -29,6 +45,7 @@ model::Result<Lease> Lease::open(const std::filesystem::path& directory, Sync sy
     auto opened = Connection::open(directory, sync);
     if (!opened) return std::move(opened).error();
     held->connection_.emplace(std::move(opened).value());
+    held->connection_->defer_checkpoints(long_log_pages, [held] { held->checkpoint_soon(); });
   }
   if (auto set = held->connection_->set_sync(sync); !set) return std::move(set).error();
   return Lease(held);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "model/result.h"
@@ -8,6 +9,7 @@
 
 namespace store {
 
+class BackgroundCheckpoints;
 class Store;
 
 // While one lives, the operations of every `Store` on its directory that run
@@ -15,8 +17,9 @@ class Store;
 // them, instead of each opening and closing its own. Each new connection
 // maps the log's index again, syncs the folder on its first write and grows
 // and trims the heap for its page cache; the upload worker, which makes two
-// store calls per part it sends, holds one for each pass. Made, used and
-// dropped on one thread.
+// store calls per part it sends, holds one for each pass. Its commits leave
+// copying the log into the database, which waits on two syncs of the disk,
+// to a thread of its own. Made, used and dropped on one thread.
 class HeldConnection {
  public:
   explicit HeldConnection(const Store& store);
@@ -27,6 +30,9 @@ class HeldConnection {
  private:
   friend class Lease;
 
+  // Called by a commit that left the log long.
+  void checkpoint_soon() noexcept;
+
   std::filesystem::path directory_;
   // Opened by the first operation; dropped when one leaves it inside a
   // transaction, so that the next starts clean.
@@ -35,6 +41,8 @@ class HeldConnection {
   int leases_ = 0;
   // The one this thread held before, for the other directories.
   HeldConnection* outer_;
+  // Started by the first commit that leaves the log long.
+  std::unique_ptr<BackgroundCheckpoints> checkpoints_;
 };
 
 // The connection of one operation: the one held on this thread for its

@@ -1,3 +1,8 @@
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -95,6 +100,34 @@ TEST_F(HeldConnectionTest, EachLeaseGetsTheSyncItAsksFor) {
   auto full = store::Lease::open(directory(), store::Sync::Full);
   ASSERT_TRUE(full.ok()) << full.error().debug();
   EXPECT_EQ(synchronous_level(**full), 2);  // FULL
+}
+
+// Commits on the held connection leave a long log to another thread, which
+// copies it into the database file while the writes go on.
+TEST_F(HeldConnectionTest, ALongLogIsCopiedIntoTheDatabaseWhileItIsHeld) {
+  const std::string marker = "copied-into-the-database.pdf";
+  const auto in_database = [&] {
+    std::ifstream file(directory() / "queue.sqlite", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return bytes.find(marker) != std::string::npos;
+  };
+  const store::HeldConnection held(store_);
+  model::QueueItem item = queued("q1", "acct-a");
+  item.file_name = marker;
+  ASSERT_TRUE(store_.insert(item).ok());
+  // Some 3,000 pages of log: the payload grows to about 40 KB.
+  for (std::uint64_t part = 1; part <= 300; ++part) {
+    item.parts.push_back({part, std::string(100, 'e')});
+    ASSERT_TRUE(store_.save_progress(item).ok());
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!in_database() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(in_database()) << "the log was never copied into the database";
+  auto stored = store_.item("acct-a", "q1");
+  ASSERT_TRUE(stored.ok()) << stored.error().debug();
+  EXPECT_EQ(*stored, item);
 }
 
 // Holding one store's connection changes nothing for a store elsewhere.
