@@ -5,7 +5,6 @@
 #include <cassert>
 #include <cerrno>
 #include <memory>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -16,7 +15,6 @@
 #include "model/encoding.h"
 #include "model/sha256.h"
 #include "spool/chunk_ring.h"
-#include "spool/write_behind.h"
 
 namespace spool {
 namespace detail {
@@ -28,13 +26,12 @@ enum Stage : std::size_t { whole_stage, part_stage, write_stage, stage_count };
 
 // Hashing twice (the whole file and its parts) and writing the copy each get
 // a thread, so that a large file takes about as long as the slowest of them
-// instead of their sum; the write-back of the copy trails on one more.
+// instead of their sum.
 class CopyStages {
  public:
   static model::Result<std::unique_ptr<CopyStages>> start(int target) {
     std::unique_ptr<CopyStages> stages(new CopyStages(target));
     try {
-      stages->write_behind_.emplace(target);
       CopyStages* raw = stages.get();
       stages->threads_.emplace_back(
           [raw] { raw->ring_.run(whole_stage, [raw](auto chunk) { raw->hash_whole(chunk); }); });
@@ -60,7 +57,6 @@ class CopyStages {
     for (auto& thread : threads_) {
       if (thread.joinable()) thread.join();
     }
-    write_behind_.reset();
   }
 
   model::Digest whole_digest() { return whole_.finish(); }
@@ -93,7 +89,12 @@ class CopyStages {
       return;
     }
     written_ += chunk.size();
-    if (written_ % model::part_size == 0) write_behind_->written(written_);
+    if (written_ % model::part_size == 0) {
+      // Starts putting each finished part on the device now, so the one sync
+      // at the end finds little left to do. Its errors surface in that sync.
+      ::sync_file_range(target_, static_cast<off_t>(written_ - model::part_size), model::part_size,
+                        SYNC_FILE_RANGE_WRITE);
+    }
   }
 
   int target_;
@@ -105,7 +106,6 @@ class CopyStages {
   std::atomic<int> write_error_{0};
   ChunkRing ring_;
   std::vector<std::thread> threads_;
-  std::optional<WriteBehind> write_behind_;
 };
 
 }  // namespace
