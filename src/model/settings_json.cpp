@@ -3,7 +3,7 @@
 namespace model {
 namespace {
 
-const JsonRecord<Settings> schema("Settings", {
+const JsonRecord<Settings> settings_schema("Settings", {
     json_field<&Settings::autostart>("autostart"),
     json_field<&Settings::recent_clients>("recent_clients"),
     json_field<&Settings::watched_folders>("watched_folders").or_default(),
@@ -11,8 +11,8 @@ const JsonRecord<Settings> schema("Settings", {
 
 }  // namespace
 
-void JsonCodec<Settings>::write(JsonWriter& writer, const Settings& value) { schema.write(writer, value); }
-Result<Settings> JsonCodec<Settings>::read(const JsonValue& value) { return schema.read(value); }
+void JsonCodec<Settings>::write(JsonWriter& writer, const Settings& value) { settings_schema.write(writer, value); }
+Result<Settings> JsonCodec<Settings>::read(const JsonValue& value) { return settings_schema.read(value); }
 
 MODEL_JSON_INSTANTIATE(Settings)
 

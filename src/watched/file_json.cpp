@@ -8,7 +8,7 @@ using watched::WatchedState;
 
 const JsonEnum<WatchedState> state_names("WatchedState", {"to_file", "filing", "filed", "dismissed"});
 
-const JsonRecord<WatchedFile> schema("WatchedFile", {
+const JsonRecord<WatchedFile> file_schema("WatchedFile", {
     json_field<&WatchedFile::id>("id"),
     json_field<&WatchedFile::account>("account"),
     json_field<&WatchedFile::path>("path"),
@@ -25,8 +25,8 @@ const JsonRecord<WatchedFile> schema("WatchedFile", {
 void JsonCodec<WatchedState>::write(JsonWriter& writer, const WatchedState& value) { state_names.write(writer, value); }
 Result<WatchedState> JsonCodec<WatchedState>::read(const JsonValue& value) { return state_names.read(value); }
 
-void JsonCodec<WatchedFile>::write(JsonWriter& writer, const WatchedFile& value) { schema.write(writer, value); }
-Result<WatchedFile> JsonCodec<WatchedFile>::read(const JsonValue& value) { return schema.read(value); }
+void JsonCodec<WatchedFile>::write(JsonWriter& writer, const WatchedFile& value) { file_schema.write(writer, value); }
+Result<WatchedFile> JsonCodec<WatchedFile>::read(const JsonValue& value) { return file_schema.read(value); }
 
 MODEL_JSON_INSTANTIATE(watched::WatchedFile)
 
