@@ -15,9 +15,9 @@ class Store;
 // While one lives, the operations of every `Store` on its directory that run
 // on the thread that made it share one connection, opened by the first of
 // them, instead of each opening and closing its own. Each new connection
-// maps the log's index again, syncs the folder on its first write and grows
-// and trims the heap for its page cache; the upload worker, which makes two
-// store calls per part it sends, holds one for each pass. Its commits leave
+// opens the database and its log again, reads the schema and grows and trims
+// the heap for its page cache; the upload worker, which makes two store calls
+// per part it sends, holds one for each pass. Its commits leave
 // copying the log into the database, which waits on two syncs of the disk,
 // to a thread of its own. Made, used and dropped on one thread.
 class HeldConnection {
