@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "model/paths.h"
 #include "spool/spool.h"
 
 namespace spool {
@@ -35,7 +36,7 @@ void remove_finished_copies(const store::Store& store) {
       if (!copy.is_regular_file(unreadable)) return;
       auto item = store.item(account.path().filename().native(), copy.path().filename().native());
       // The row must name this very file as its copy.
-      if (item && finished(item->state) && item->spool == copy.path()) ::unlink(copy.path().c_str());
+      if (item && finished(item->state) && model::same_path(item->spool, copy.path())) ::unlink(copy.path().c_str());
     });
   });
 }

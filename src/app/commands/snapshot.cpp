@@ -1,9 +1,7 @@
 #include "app/commands/snapshot.h"
 
-#include "editing/session_json.h"
 #include "model/record_json.h"
 #include "store/settings.h"
-#include "watched/file_json.h"
 #include "watched/filing.h"
 
 namespace commands {
@@ -23,8 +21,8 @@ model::Result<std::string> write_snapshot(Host& host) {
 
   model::Settings settings;
   std::vector<model::QueueItem> queue;
-  std::vector<editing::EditSession> edits;
-  std::vector<watched::WatchedFile> to_file;
+  std::vector<model::EditSession> edits;
+  std::vector<model::WatchedFile> to_file;
   if (account) {
     const auto& store = host.store();
     const auto id = account->id();

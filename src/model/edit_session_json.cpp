@@ -1,12 +1,7 @@
-#include "editing/session_json.h"
-
 #include "model/record_json.h"
 
 namespace model {
 namespace {
-
-using editing::EditSession;
-using editing::EditState;
 
 const JsonEnum<EditState> state_names("EditState", {"opening", "editing", "saving", "conflict", "failed"});
 
@@ -34,6 +29,6 @@ Result<EditState> JsonCodec<EditState>::read(const JsonValue& value) { return st
 void JsonCodec<EditSession>::write(JsonWriter& writer, const EditSession& value) { session_schema.write(writer, value); }
 Result<EditSession> JsonCodec<EditSession>::read(const JsonValue& value) { return session_schema.read(value); }
 
-MODEL_JSON_INSTANTIATE(editing::EditSession)
+MODEL_JSON_INSTANTIATE(EditSession)
 
 }  // namespace model

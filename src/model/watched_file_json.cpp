@@ -1,10 +1,7 @@
-#include "watched/file_json.h"
+#include "model/record_json.h"
 
 namespace model {
 namespace {
-
-using watched::WatchedFile;
-using watched::WatchedState;
 
 const JsonEnum<WatchedState> state_names("WatchedState", {"to_file", "filing", "filed", "dismissed"});
 
@@ -28,6 +25,6 @@ Result<WatchedState> JsonCodec<WatchedState>::read(const JsonValue& value) { ret
 void JsonCodec<WatchedFile>::write(JsonWriter& writer, const WatchedFile& value) { file_schema.write(writer, value); }
 Result<WatchedFile> JsonCodec<WatchedFile>::read(const JsonValue& value) { return file_schema.read(value); }
 
-MODEL_JSON_INSTANTIATE(watched::WatchedFile)
+MODEL_JSON_INSTANTIATE(WatchedFile)
 
 }  // namespace model
