@@ -3,7 +3,7 @@
 // the capture to the slower of the two: of the medians, and the median of
 // each round's own ratio.
 //
-//   bench_spool_capture [folder] [size in MiB]   (defaults: /tmp, 1024)
+//   bench_spool_capture [folder] [size in MiB] [rounds]   (defaults: /tmp, 1024, 6)
 
 #include <algorithm>
 #include <array>
@@ -32,8 +32,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int rounds = 6;
 
 bool run(std::vector<std::string> arguments) {
   std::vector<char*> argv;
@@ -78,7 +76,21 @@ double processor_seconds() {
   return total;
 }
 
-Timing timed(const std::function<bool()>& work) {
+// Reads the whole file, so that it is in the page cache.
+void read_through(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  std::vector<char> buffer(1 << 20);
+  while (::read(fd, buffer.data(), buffer.size()) > 0) {
+  }
+  ::close(fd);
+}
+
+// Times `work`, which reads `source`. Other programs' memory use can push the
+// file out of the page cache between two steps, and the step after pays for
+// reading it back: each starts with it read through once, untimed.
+Timing timed(const fs::path& source, const std::function<bool()>& work) {
+  read_through(source);
   const double processor_before = processor_seconds();
   const auto start = std::chrono::steady_clock::now();
   Timing timing;
@@ -98,6 +110,7 @@ Timing median(std::vector<Timing> timings) {
 int main(int argc, char** argv) {
   const fs::path folder = argc > 1 ? argv[1] : "/tmp";
   const std::uint64_t mib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1024;
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 6;
   const fs::path work = folder / ("spool-bench-" + std::to_string(::getpid()));
   fs::create_directories(work);
   const fs::path source = work / "large.pdf";
@@ -119,7 +132,7 @@ int main(int argc, char** argv) {
   std::vector<spool::detail::StageWaits> waits;
   const auto capture_once = [&] {
     std::string spooled;
-    times[3].push_back(timed([&] {
+    times[3].push_back(timed(source, [&] {
       auto item = spool::capture(*store, "bench", source);
       if (!item) std::fprintf(stderr, "capture failed: %s\n", item.error().debug().c_str());
       if (item) spooled = item->spool;
@@ -129,7 +142,7 @@ int main(int argc, char** argv) {
   };
   const auto copy_once = [&] {
     spool::detail::StageWaits round_waits;
-    times[4].push_back(timed([&] {
+    times[4].push_back(timed(source, [&] {
       auto from = spool::detail::open_source(source);
       if (!from) return false;
       auto to = spool::detail::create_target(copy);
@@ -139,7 +152,7 @@ int main(int argc, char** argv) {
     remove_and_settle(copy);
   };
   const auto durable_cp_once = [&] {
-    times[1].push_back(timed([&] { return run({"cp", source, copy}) && run({"sync", "--data", copy}); }));
+    times[1].push_back(timed(source, [&] { return run({"cp", source, copy}) && run({"sync", "--data", copy}); }));
     remove_and_settle(copy);
   };
   // This machine's disk writes a large file far more slowly right after some
@@ -148,9 +161,9 @@ int main(int argc, char** argv) {
   const std::array<std::function<void()>, 3> writers{durable_cp_once, capture_once, copy_once};
   std::vector<std::size_t> capture_places;
   for (int round = 0; exit_code == 0 && round < rounds; ++round) {
-    times[0].push_back(timed([&] { return run({"cp", source, copy}); }));
+    times[0].push_back(timed(source, [&] { return run({"cp", source, copy}); }));
     remove_and_settle(copy);
-    times[2].push_back(timed([&] { return run({"openssl", "dgst", "-sha256", source}); }));
+    times[2].push_back(timed(source, [&] { return run({"openssl", "dgst", "-sha256", source}); }));
     for (std::size_t place = 0; place < writers.size(); ++place) {
       const std::size_t writer = (place + static_cast<std::size_t>(round)) % writers.size();
       if (writer == 1) capture_places.push_back(place + 1);

@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
         .notify = [](const std::string&, const std::string&) {},
         .changed = [&changed] { ++changed; },
         .wall_clock = [] { return std::uint64_t{1'700'000'000}; },
+        .in_background = [](std::function<void()> job) { job(); },
     };
     NoProbe probe;
     worker::Worker worker(context, *store, probe, [] { return worker::Worker::Duration(0); });

@@ -26,10 +26,20 @@ ChunkRing::ChunkRing(std::size_t stages)
       taken_(stages, 0),
       stage_waits_(stages) {}
 
+std::size_t ChunkRing::free_slots() const {
+  return slots - static_cast<std::size_t>(submitted_ - *std::min_element(taken_.begin(), taken_.end()));
+}
+
 std::span<std::uint8_t> ChunkRing::buffer() {
   std::unique_lock lock(mutex_);
-  wait_counted(changed_, lock, filler_wait_,
-               [this] { return submitted_ - *std::min_element(taken_.begin(), taken_.end()) < slots; });
+  if (free_slots() == 0) {
+    // Waking once half the ring is free, not for each buffer freed, costs the
+    // stages nothing (they still hold the other half) and saves the filler
+    // and them most of the switches between threads.
+    filler_waiting_ = true;
+    wait_counted(space_, lock, filler_wait_, [this] { return free_slots() >= slots / 2; });
+    filler_waiting_ = false;
+  }
   return {memory_.get() + (submitted_ % slots) * chunk_size, chunk_size};
 }
 
@@ -39,7 +49,7 @@ void ChunkRing::submit(std::size_t size) {
     sizes_[submitted_ % slots] = size;
     ++submitted_;
   }
-  changed_.notify_all();
+  data_.notify_all();
 }
 
 void ChunkRing::close() {
@@ -47,7 +57,7 @@ void ChunkRing::close() {
     std::lock_guard lock(mutex_);
     closed_ = true;
   }
-  changed_.notify_all();
+  data_.notify_all();
 }
 
 void ChunkRing::run(std::size_t stage, const std::function<void(std::span<const std::uint8_t>)>& use) {
@@ -55,16 +65,18 @@ void ChunkRing::run(std::size_t stage, const std::function<void(std::span<const 
     std::span<const std::uint8_t> chunk;
     {
       std::unique_lock lock(mutex_);
-      wait_counted(changed_, lock, stage_waits_[stage], [&] { return submitted_ > next || closed_; });
+      wait_counted(data_, lock, stage_waits_[stage], [&] { return submitted_ > next || closed_; });
       if (submitted_ <= next) return;
       chunk = {memory_.get() + (next % slots) * chunk_size, sizes_[next % slots]};
     }
     use(chunk);
+    bool wake_filler = false;
     {
       std::lock_guard lock(mutex_);
       taken_[stage] = next + 1;
+      wake_filler = filler_waiting_ && free_slots() >= slots / 2;
     }
-    changed_.notify_all();
+    if (wake_filler) space_.notify_one();
   }
 }
 

@@ -24,8 +24,8 @@ class ChunkRing {
  public:
   explicit ChunkRing(std::size_t stages);
 
-  // The next buffer to fill, chunk_size bytes long; waits while the stages
-  // still need every buffer.
+  // The next buffer to fill, chunk_size bytes long; when the stages still
+  // need every buffer, waits until they are done with half of them.
   std::span<std::uint8_t> buffer();
   // Hands on the first `size` bytes of the buffer last returned.
   void submit(std::size_t size);
@@ -43,10 +43,17 @@ class ChunkRing {
  private:
   static constexpr std::size_t slots = 8;
 
+  // Buffers that every stage is done with; under the mutex.
+  std::size_t free_slots() const;
+
   std::unique_ptr<std::uint8_t[]> memory_;
   std::size_t sizes_[slots]{};
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // The filler waits on `space_` for free buffers, the stages on `data_`
+  // for chunks: no stage is woken by another's progress.
+  std::condition_variable space_;
+  std::condition_variable data_;
+  bool filler_waiting_ = false;
   std::uint64_t submitted_ = 0;
   std::vector<std::uint64_t> taken_;
   bool closed_ = false;

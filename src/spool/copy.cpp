@@ -22,6 +22,15 @@ namespace {
 
 static_assert(model::part_size % chunk_size == 0, "whole chunks fill a part exactly");
 
+// The copy goes to the page cache in writes of this size, not a chunk at a
+// time. The kernel sizes the page-cache blocks it takes for a write by the
+// write's length, and large blocks come from large runs of free memory; a
+// virtual machine that hands such runs back to its host has to fault every
+// page of them in again while the write fills it. With 1 MiB writes a 1 GiB
+// copy spent 2 to 5 s in the kernel's copy on such a machine; with 64 KiB
+// writes it spent about what `cp` spends.
+constexpr std::size_t write_piece = 65'536;
+
 enum Stage : std::size_t { whole_stage, part_stage, write_stage, stage_count };
 
 // Hashing twice (the whole file and its parts) and writing the copy each get
@@ -84,9 +93,11 @@ class CopyStages {
 
   void write(std::span<const std::uint8_t> chunk) {
     if (write_error() != 0) return;
-    if (!write_all(target_, chunk.data(), chunk.size())) {
-      write_error_.store(errno, std::memory_order_relaxed);
-      return;
+    for (std::size_t at = 0; at < chunk.size(); at += write_piece) {
+      if (!write_all(target_, chunk.data() + at, std::min(write_piece, chunk.size() - at))) {
+        write_error_.store(errno, std::memory_order_relaxed);
+        return;
+      }
     }
     written_ += chunk.size();
     if (written_ % model::part_size == 0) {

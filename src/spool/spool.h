@@ -40,6 +40,12 @@ model::Result<Copied> copy_and_hash(const std::filesystem::path& source, const s
 model::Result<model::QueueItem> capture(const store::Store& store, const std::string& account,
                                         const std::filesystem::path& path);
 
+// Removes the copies of completed and cancelled items, which no upload reads
+// again: their deletion is left to run after the item ends, and a crash
+// can come first. A copy without a row is left alone: its capture may be
+// under way. Best effort; nothing is reported.
+void remove_finished_copies(const store::Store& store);
+
 // Captures every path in order for one destination and stores all their rows
 // in one transaction; on any failure no row is written and every copy made is
 // removed again.

@@ -48,12 +48,12 @@ model::Result<Connection> Connection::open(const std::filesystem::path& director
   }
   Connection connection(db);
   if (sqlite3_busy_timeout(db, 5000) != SQLITE_OK) return failure(db);
-  const char* level = sync == Sync::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
-  if (auto set = connection.execute(level); !set) return std::move(set).error();
+  if (auto set = connection.set_sync(sync); !set) return std::move(set).error();
   return connection;
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), sync_(other.sync_), deferral_(std::move(other.deferral_)) {}
 
 Connection::~Connection() { sqlite3_close_v2(db_); }
 
@@ -85,5 +85,33 @@ model::Result<Statement> Connection::query(std::string_view sql, std::initialize
 int Connection::changes() const { return sqlite3_changes(db_); }
 
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+void Connection::defer_checkpoints(int pages, std::function<void()> due) {
+  deferral_ = std::make_unique<Deferral>(Deferral{pages, std::move(due)});
+  // Takes the place of SQLite's own hook, which checkpoints inside the commit.
+  sqlite3_wal_hook(
+      db_,
+      [](void* data, sqlite3*, const char*, int pages) {
+        const auto* deferral = static_cast<const Deferral*>(data);
+        if (pages >= deferral->pages) deferral->due();
+        return SQLITE_OK;
+      },
+      deferral_.get());
+}
+
+model::Status Connection::checkpoint() {
+  if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK) {
+    return failure(db_);
+  }
+  return {};
+}
+
+model::Status Connection::set_sync(Sync sync) {
+  if (sync_ == sync) return {};
+  const char* level = sync == Sync::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
+  if (auto set = execute(level); !set) return set;
+  sync_ = sync;
+  return {};
+}
 
 }  // namespace store

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -58,11 +60,29 @@ class Connection {
   // Rows changed by the last finished INSERT, UPDATE or DELETE.
   int changes() const;
   bool in_transaction() const;
+  // How the commits made from now on reach the disk.
+  model::Status set_sync(Sync sync);
+  // From now on a commit that leaves the log `pages` pages long or longer
+  // calls `due` (which must not throw) instead of copying the log into the
+  // database before it returns, a copy that syncs the disk twice.
+  void defer_checkpoints(int pages, std::function<void()> due);
+  // Copies as much of the log into the database as it can without waiting
+  // for anyone.
+  model::Status checkpoint();
 
  private:
+  struct Deferral {
+    int pages;
+    std::function<void()> due;
+  };
+
   explicit Connection(sqlite3* db) : db_(db) {}
 
   sqlite3* db_;
+  // None until first set.
+  std::optional<Sync> sync_;
+  // Where SQLite's commit hook finds it, whatever moves the connection.
+  std::unique_ptr<Deferral> deferral_;
 };
 
 }  // namespace store

@@ -1,4 +1,5 @@
 #include "store/connection.h"
+#include "store/held_connection.h"
 #include "store/rows.h"
 #include "store/store.h"
 #include "store/unfinished.h"
@@ -34,12 +35,12 @@ model::Status insert_each(Connection& db, const std::vector<QueueItem>& items) {
 }  // namespace
 
 model::Status Store::insert_batch(const std::vector<QueueItem>& items) const {
-  auto db = Connection::open(directory_);
+  auto db = Lease::open(directory_);
   if (!db) return std::move(db).error();
-  auto done = insert_each(*db, items);
+  auto done = insert_each(**db, items);
   // The first error is the one worth reporting; a failed rollback still
   // leaves nothing behind once the connection closes.
-  if (!done && db->in_transaction()) (void)db->execute("ROLLBACK");
+  if (!done && (*db)->in_transaction()) (void)(*db)->execute("ROLLBACK");
   return done;
 }
 

@@ -11,14 +11,15 @@ model::Error no_row() { return model::Error::sql("query returned no rows"); }
 
 model::Status in_transaction(const std::filesystem::path& directory,
                              const std::function<model::Status(Connection&)>& body) {
-  auto db = Connection::open(directory);
+  auto db = Lease::open(directory);
   if (!db) return std::move(db).error();
-  if (auto begun = db->execute("BEGIN"); !begun) return begun;
-  auto done = body(*db);
-  if (done) done = db->execute("COMMIT");
+  Connection& connection = **db;
+  if (auto begun = connection.execute("BEGIN"); !begun) return begun;
+  auto done = body(connection);
+  if (done) done = connection.execute("COMMIT");
   // The first error is the one worth reporting; a failed rollback still
   // leaves nothing behind once the connection closes.
-  if (!done && db->in_transaction()) (void)db->execute("ROLLBACK");
+  if (!done && connection.in_transaction()) (void)connection.execute("ROLLBACK");
   return done;
 }
 
@@ -32,9 +33,9 @@ model::Result<int> write(Connection& db, std::string_view sql, std::initializer_
 
 model::Result<Query> query(const std::filesystem::path& directory, std::string_view sql,
                            std::initializer_list<std::string_view> parameters, Sync sync) {
-  auto db = Connection::open(directory, sync);
+  auto db = Lease::open(directory, sync);
   if (!db) return std::move(db).error();
-  auto statement = db->query(sql, parameters);
+  auto statement = (*db)->query(sql, parameters);
   if (!statement) return std::move(statement).error();
   return Query{std::move(db).value(), std::move(statement).value()};
 }
@@ -45,7 +46,7 @@ model::Result<int> write(const std::filesystem::path& directory, std::string_vie
   if (!run) return std::move(run).error();
   auto stepped = run->statement.step();
   if (!stepped) return std::move(stepped).error();
-  return run->db.changes();
+  return run->db->changes();
 }
 
 model::Result<std::optional<std::string>> first(const std::filesystem::path& directory, std::string_view sql,

@@ -12,15 +12,17 @@
 #include "model/json.h"
 #include "model/result.h"
 #include "store/connection.h"
+#include "store/held_connection.h"
 
 // The few shapes of statement that every table shares; each call opens its
-// own connection and closes it before returning.
+// own connection and closes it before returning, unless the thread holds one
+// (`HeldConnection`).
 namespace store::rows {
 
-// A statement prepared and bound on a connection of its own; the statement
-// goes first, then the connection.
+// A statement prepared and bound on the operation's connection; the
+// statement goes first, then the connection.
 struct Query {
-  Connection db;
+  Lease db;
   Statement statement;
 };
 model::Result<Query> query(const std::filesystem::path& directory, std::string_view sql,
@@ -43,7 +45,7 @@ model::Status each(const std::filesystem::path& directory, std::string_view sql,
 
 model::Error no_row();
 
-// Runs `body` inside one transaction on a connection of its own: committed
+// Runs `body` inside one transaction on the operation's connection: committed
 // when `body` succeeds, rolled back otherwise, so that it leaves all of its
 // rows or none.
 model::Status in_transaction(const std::filesystem::path& directory,

@@ -17,7 +17,8 @@ namespace store {
 class Connection;
 
 // The program's only persistent state: "queue.sqlite" in the per-user data
-// folder. Every operation opens its own connection.
+// folder. Every operation opens its own connection, except on a thread that
+// holds one (`HeldConnection`).
 class Store {
  public:
   // Creates the folder (owner-only) with its "spool" folder and the schema.

@@ -20,8 +20,13 @@ model::Status completed(const Context& context, const store::Store& store, model
   item.retry_at = 0;
   if (auto stored = store.save(item); !stored) return stored;
   (void)watched::uploaded(store, item.account, item, context.wall_clock);
-  std::error_code ignored;
-  std::filesystem::remove(item.spool, ignored);
+  // Deleting a large copy keeps the kernel busy for a while (dropping its
+  // cached pages, discarding its blocks), and the next item need not wait for
+  // that. A copy that a crash leaves is swept at the next start.
+  context.in_background([copy = item.spool] {
+    std::error_code ignored;
+    std::filesystem::remove(copy, ignored);
+  });
   return {};
 }
 

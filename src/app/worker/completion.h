@@ -14,7 +14,7 @@ namespace worker {
 // first recorded as saved in its edit (it needs the file's `version`, else
 // "The server could not confirm this version" and nothing changes); then
 // the item is saved completed, a filed PDF is marked filed and the spool
-// copy deleted (the last two may fail unseen).
+// copy deleted in the background (the last two may fail unseen).
 model::Status completed(const Context& context, const store::Store& store, model::QueueItem& item,
                         const RemoteFile& file);
 

@@ -26,6 +26,9 @@ struct Context {
   std::function<void()> changed;
   // Whole Unix seconds by the wall clock, 0 before the epoch.
   std::function<std::uint64_t()> wall_clock;
+  // Runs a job that may block away from the worker's thread, which never
+  // waits for it: the program's pool for blocking work.
+  std::function<void(std::function<void()>)> in_background;
 };
 
 Context context_of(app::Application& app);

@@ -7,6 +7,8 @@
 #include "app/worker/policy.h"
 #include "app/worker/process.h"
 #include "editing/saving.h"
+#include "spool/spool.h"
+#include "store/held_connection.h"
 
 namespace worker {
 namespace {
@@ -36,6 +38,13 @@ void Worker::pass() {
   if (!signed_in) return;
   const model::Account account = std::move(*signed_in);
   const std::string id = account.id();
+  if (!swept_) {
+    swept_ = true;
+    context_.in_background([store = store_] { spool::remove_finished_copies(store); });
+  }
+  // A part sent costs two store calls; a connection of their own each would
+  // cost more than the calls themselves.
+  const store::HeldConnection held(store_);
 
   if (auto queued = changes_.poll(store_, id, elapsed_()); queued && !queued->empty()) context_.changed();
   if (auto ended = changes_.finish_closed(store_, id, elapsed_(), probe_); ended && !ended->empty()) {

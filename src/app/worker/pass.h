@@ -30,7 +30,8 @@ class Worker {
   // queue, oldest first, one at a time. Items whose `retry_at` lies ahead
   // wait; completed and cancelled items, and failed ones without a cancel
   // request, are left alone. The pass ends before the next due item once
-  // another account (or nobody) is signed in.
+  // another account (or nobody) is signed in. The first such pass also has
+  // the spool swept of the copies of finished items, in the background.
   void pass();
 
  private:
@@ -50,6 +51,9 @@ class Worker {
   // the next may come.
   std::uint32_t keychain_misses_ = 0;
   std::uint64_t keychain_retry_at_ = 0;
+  // Whether the copies of finished items were swept, once the first time
+  // someone is signed in.
+  bool swept_ = false;
 };
 
 // Scans the account's watched folders, tells the user of new PDFs to file

@@ -2,8 +2,8 @@
 // (while capturing, while a part travels, while the upload is completed,
 // between store writes) and started again, trial after trial. After every
 // kill the store is sound and nothing accepted is lost; at the end every
-// file is in the workspace byte for byte, and no stored part was sent again
-// except the one a kill caught in flight.
+// file is in the workspace byte for byte, no copy of it is left in the spool,
+// and no stored part was sent again except the one a kill caught in flight.
 //
 // CORVANTA_CRASH_TRIALS sets the number of kills (10 by default);
 // CORVANTA_CRASH_SEED repeats a run (its seed is printed).
@@ -97,6 +97,11 @@ TEST_F(CrashLoop, KillsAtRandomMomentsLoseNothingAndResendOnlyThePartInFlight) {
   app_test::Process last(driver_arguments(data, fake_, account_.user_uuid, account_.tenant_id), {});
   ASSERT_EQ(last.wait_exit(std::chrono::seconds(120)), 0) << last.output();
   expect_nothing_lost(workspace, true);
+  // A kill between an item's completion and the deletion of its copy leaves
+  // the copy to the next start's sweep.
+  auto finished = store_.list(account_.id());
+  ASSERT_TRUE(finished);
+  for (const auto& item : *finished) EXPECT_FALSE(std::filesystem::exists(item.spool)) << item.file_name;
 
   expect_only_parts_in_flight_resent(received("PUT", "/parts/"), unfinished_kills);
 

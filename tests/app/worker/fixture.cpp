@@ -37,6 +37,7 @@ WorkerTest::WorkerTest() : store_(store::Store::open(dir_.path() / "data").value
       .notify = [this](const std::string& title, const std::string& body) { notices_.push_back({title, body}); },
       .changed = [this] { ++changed_; },
       .wall_clock = [this] { return now_; },
+      .in_background = [](std::function<void()> job) { job(); },
   };
 }
 

@@ -1,3 +1,8 @@
+#include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -24,6 +29,35 @@ TEST_F(Pass, DoesNothingWhileNobodyIsSignedIn) {
   EXPECT_TRUE(fake_.requests().empty());
   EXPECT_EQ(changed_, 0);
   EXPECT_EQ(stored(item), item);
+}
+
+// The copy of a completed item goes in the background, after the item is
+// recorded; one that a crash left behind goes with the first pass's sweep.
+TEST_F(Pass, LeavesTheDeletionOfCopiesToTheBackground) {
+  std::vector<std::function<void()>> jobs;
+  context_.in_background = [&jobs](std::function<void()> job) { jobs.push_back(std::move(job)); };
+  const auto run_jobs = [&jobs] {
+    for (auto& job : std::exchange(jobs, {})) job();
+  };
+  start_answers({.parts = {}});
+  complete_answers(session_uuid);
+  model::QueueItem left = queue(10, "left.pdf");
+  left.state = QueueState::Completed;
+  save(left);
+  model::QueueItem item = queue(10);
+
+  worker::Worker worker = make_worker();
+  worker.pass();
+  EXPECT_EQ(stored(item).state, QueueState::Completed);
+  EXPECT_TRUE(std::filesystem::exists(item.spool));
+  EXPECT_TRUE(std::filesystem::exists(left.spool));
+  EXPECT_EQ(jobs.size(), 2u);  // the sweep, then the completed item's copy
+  run_jobs();
+  EXPECT_FALSE(std::filesystem::exists(item.spool));
+  EXPECT_FALSE(std::filesystem::exists(left.spool));
+
+  worker.pass();
+  EXPECT_TRUE(jobs.empty()) << "the spool was swept again";
 }
 
 TEST_F(Pass, ChoosesTheItemsThatAreDue) {

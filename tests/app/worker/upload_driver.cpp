@@ -1,22 +1,22 @@
-// The upload worker as a program of its own, for the tests and benchmarks
-// that need it in a process they can measure or kill: it opens the store,
-// signs in the given account (token in a keychain of its own), points the
-// network client at the fake workspace and runs the real pass loop until
-// every item of the account is completed, cancelled or failed. Files given
-// with --capture are first captured and queued together for the top level of
-// the Client --client, as a drop on the window queues them.
+// The upload worker as a program of its own, for the tests that need it in a
+// process they can kill: it opens the store, signs in the given account
+// (token in a keychain of its own), points the network client at the fake
+// workspace and runs the real pass loop until every item of the account is
+// completed, cancelled or failed. Files given with --capture are first
+// captured and queued together for the top level of the Client --client, as
+// a drop on the window queues them.
 //
 // Usage: worker_driver --data DIR --origin URL --user UUID --tenant ID
 //                      --ca FILE --resolve HOST:PORT:127.0.0.1 ...
-//                      [--pause-ms N] [--report-memory]
+//                      [--pause-ms N]
 //                      [--client UUID --capture FILE ...]
-// Prints "idle_rss_kib=N peak_rss_kib=N" at the end with --report-memory,
-// and each notification as "notice: title | body".
+// Prints each notification as "notice: title | body".
 
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -30,16 +30,6 @@
 #include "watched/wall_clock.h"
 
 namespace {
-
-// A line "Name:   1234 kB" of /proc/self/status, in KiB.
-long status_kib(const std::string& name) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(name + ":")) return std::stol(line.substr(name.size() + 1));
-  }
-  return -1;
-}
 
 bool settled(const store::Store& store, const std::string& account) {
   auto items = store.list(account);
@@ -62,7 +52,6 @@ int main(int argc, char** argv) {
   model::Account account;
   network::testing::Overrides overrides;
   long pause_ms = 50;
-  bool report_memory = false;
   for (int i = 1; i < argc; ++i) {
     std::string flag = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
@@ -73,7 +62,6 @@ int main(int argc, char** argv) {
     else if (flag == "--ca") overrides.ca_file = value();
     else if (flag == "--resolve") overrides.resolve.push_back(value());
     else if (flag == "--pause-ms") pause_ms = std::stol(value());
-    else if (flag == "--report-memory") report_memory = true;
     else if (flag == "--client") client = value();
     else if (flag == "--capture") captures.emplace_back(value());
     else {
@@ -105,6 +93,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  // As the program's pool for blocking work; its jobs end before the driver.
+  asio::thread_pool background(1);
   worker::Context context{
       .account = [&account]() -> model::Result<model::Account> { return account; },
       .notify = [](const std::string& title, const std::string& body) {
@@ -112,13 +102,13 @@ int main(int argc, char** argv) {
       },
       .changed = [] {},
       .wall_clock = watched::system_seconds,
+      .in_background = [&background](std::function<void()> job) { asio::post(background, std::move(job)); },
   };
   struct NoProbe : open_files::OpenFiles {
     open_files::Presence presence(const std::filesystem::path&) override { return open_files::Presence::Unsure; }
   } probe;
   worker::Worker worker(context, *store, probe, [] { return worker::Worker::Duration(0); });
 
-  const long idle_kib = status_kib("VmRSS");
   asio::io_context io;
   const std::string id = account.id();
   worker::repeat(io.get_executor(), std::chrono::milliseconds(pause_ms), [&] {
@@ -126,7 +116,6 @@ int main(int argc, char** argv) {
     if (settled(*store, id)) io.stop();
   });
   io.run();
-
-  if (report_memory) std::cout << "idle_rss_kib=" << idle_kib << " peak_rss_kib=" << status_kib("VmHWM") << std::endl;
+  background.join();
   return 0;
 }

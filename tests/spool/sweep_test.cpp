@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "oracle.h"
+#include "spool/spool.h"
+#include "store/store.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using model::QueueState;
+
+class Sweep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = store::Store::open(dir_.path() / "data");
+    ASSERT_TRUE(opened) << opened.error().debug();
+    store_.emplace(std::move(opened).value());
+    fs::create_directories(dir_.path() / "files");
+  }
+
+  // A file captured for `account`, its row stored in `state`.
+  model::QueueItem stored(const std::string& account, const std::string& name, QueueState state) {
+    const fs::path source = dir_.path() / "files" / name;
+    spool_test::write_file(source, name);
+    auto item = spool::capture(*store_, account, source);
+    EXPECT_TRUE(item) << item.error().debug();
+    item->state = state;
+    EXPECT_TRUE(store_->insert(*item).ok());
+    return *item;
+  }
+
+  test_support::TempDir dir_;
+  std::optional<store::Store> store_;
+  const std::string account_ = std::string(64, 'a');
+  const std::string other_account_ = std::string(64, 'b');
+};
+
+TEST_F(Sweep, RemovesTheCopiesOfFinishedItemsOnly) {
+  const auto completed = stored(account_, "completed.pdf", QueueState::Completed);
+  const auto cancelled = stored(other_account_, "cancelled.pdf", QueueState::Cancelled);
+  std::vector<model::QueueItem> kept;
+  for (const QueueState state : {QueueState::Queued, QueueState::Uploading, QueueState::Failed, QueueState::Cancelling}) {
+    kept.push_back(stored(account_, "kept-" + std::to_string(static_cast<int>(state)) + ".pdf", state));
+  }
+  // A capture whose row is not written yet, and one still being copied.
+  auto unstored = spool::capture(*store_, account_, dir_.path() / "files" / "completed.pdf");
+  ASSERT_TRUE(unstored) << unstored.error().debug();
+  kept.push_back(*unstored);
+  const fs::path partial = store_->spool_directory() / account_ / (completed.id + ".partial");
+  spool_test::write_file(partial, "partial");
+  // A copy in one account's folder whose id another account's completed row
+  // holds: the copy is not that row's.
+  auto misfiled = spool::capture(*store_, account_, dir_.path() / "files" / "cancelled.pdf");
+  ASSERT_TRUE(misfiled) << misfiled.error().debug();
+  misfiled->account = other_account_;
+  misfiled->state = QueueState::Completed;
+  ASSERT_TRUE(store_->insert(*misfiled).ok());
+
+  spool::remove_finished_copies(*store_);
+
+  EXPECT_FALSE(fs::exists(completed.spool));
+  EXPECT_FALSE(fs::exists(cancelled.spool));
+  for (const auto& item : kept) EXPECT_TRUE(fs::exists(item.spool)) << item.file_name;
+  EXPECT_TRUE(fs::exists(partial));
+  EXPECT_TRUE(fs::exists(misfiled->spool));
+}
+
+TEST_F(Sweep, LeavesACopyWhoseRowNamesAnotherFile) {
+  auto item = stored(account_, "moved.pdf", QueueState::Queued);
+  const fs::path copy = item.spool;
+  item.state = QueueState::Completed;
+  item.spool = store_->spool_directory() / account_ / "elsewhere";
+  ASSERT_TRUE(store_->save(item).ok());
+
+  spool::remove_finished_copies(*store_);
+
+  EXPECT_TRUE(fs::exists(copy));
+}
+
+TEST_F(Sweep, DoesNothingWithoutASpool) {
+  fs::remove_all(store_->spool_directory());
+  spool::remove_finished_copies(*store_);
+  EXPECT_FALSE(fs::exists(store_->spool_directory()));
+}
+
+}  // namespace
