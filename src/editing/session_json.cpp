@@ -30,9 +30,11 @@ const JsonRecord<EditSession> schema("EditSession", {
 
 void JsonCodec<EditState>::write(JsonWriter& writer, const EditState& value) { state_names.write(writer, value); }
 Result<EditState> JsonCodec<EditState>::read(const JsonValue& value) { return state_names.read(value); }
+bool JsonCodec<EditState>::read_exact(JsonExactReader& in, EditState* out) { return state_names.read_exact(in, out); }
 
 void JsonCodec<EditSession>::write(JsonWriter& writer, const EditSession& value) { schema.write(writer, value); }
 Result<EditSession> JsonCodec<EditSession>::read(const JsonValue& value) { return schema.read(value); }
+bool JsonCodec<EditSession>::read_exact(JsonExactReader& in, EditSession* out) { return schema.read_exact(in, out); }
 
 MODEL_JSON_INSTANTIATE(editing::EditSession)
 

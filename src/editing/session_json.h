@@ -7,7 +7,7 @@
 
 namespace model {
 
-MODEL_JSON_CODEC(editing::EditState);
-MODEL_JSON_CODEC(editing::EditSession);
+MODEL_JSON_EXACT_CODEC(editing::EditState);
+MODEL_JSON_EXACT_CODEC(editing::EditSession);
 
 }  // namespace model

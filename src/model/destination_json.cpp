@@ -20,6 +20,7 @@ const JsonRecord<Destination> schema("Destination", {
 
 void JsonCodec<Destination>::write(JsonWriter& writer, const Destination& value) { schema.write(writer, value); }
 Result<Destination> JsonCodec<Destination>::read(const JsonValue& value) { return schema.read(value); }
+bool JsonCodec<Destination>::read_exact(JsonExactReader& in, Destination* out) { return schema.read_exact(in, out); }
 
 MODEL_JSON_INSTANTIATE(Destination)
 

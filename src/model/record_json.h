@@ -12,13 +12,13 @@
 
 namespace model {
 
-MODEL_JSON_CODEC(Destination);
-MODEL_JSON_CODEC(Account);
-MODEL_JSON_CODEC(WatchedFolder);
-MODEL_JSON_CODEC(Settings);
-MODEL_JSON_CODEC(QueueState);
-MODEL_JSON_CODEC(UploadPart);
-MODEL_JSON_CODEC(VersionTarget);
-MODEL_JSON_CODEC(QueueItem);
+MODEL_JSON_EXACT_CODEC(Destination);
+MODEL_JSON_EXACT_CODEC(Account);
+MODEL_JSON_EXACT_CODEC(WatchedFolder);
+MODEL_JSON_EXACT_CODEC(Settings);
+MODEL_JSON_EXACT_CODEC(QueueState);
+MODEL_JSON_EXACT_CODEC(UploadPart);
+MODEL_JSON_EXACT_CODEC(VersionTarget);
+MODEL_JSON_EXACT_CODEC(QueueItem);
 
 }  // namespace model

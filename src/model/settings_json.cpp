@@ -13,6 +13,7 @@ const JsonRecord<Settings> schema("Settings", {
 
 void JsonCodec<Settings>::write(JsonWriter& writer, const Settings& value) { schema.write(writer, value); }
 Result<Settings> JsonCodec<Settings>::read(const JsonValue& value) { return schema.read(value); }
+bool JsonCodec<Settings>::read_exact(JsonExactReader& in, Settings* out) { return schema.read_exact(in, out); }
 
 MODEL_JSON_INSTANTIATE(Settings)
 

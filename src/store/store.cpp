@@ -45,6 +45,16 @@ model::Error io_failure(const char* action, const fs::path& path, const std::err
 
 }  // namespace
 
+std::uint64_t Store::stored_bytes() const {
+  std::uint64_t total = 0;
+  for (const char* file : {"queue.sqlite", "queue.sqlite-wal"}) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(directory_ / file, error);
+    if (!error) total += size;
+  }
+  return total;
+}
+
 model::Result<Store> Store::open(const fs::path& directory) {
   std::error_code error;
   const fs::path spool = directory / "spool";

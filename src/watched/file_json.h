@@ -9,7 +9,7 @@
 
 namespace model {
 
-MODEL_JSON_CODEC(watched::WatchedState);
-MODEL_JSON_CODEC(watched::WatchedFile);
+MODEL_JSON_EXACT_CODEC(watched::WatchedState);
+MODEL_JSON_EXACT_CODEC(watched::WatchedFile);
 
 }  // namespace model
