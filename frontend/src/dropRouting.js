@@ -12,7 +12,8 @@ export function routeDrop(event, { settingsOpen, toFileView, client, folder, fol
     return { dragActive: event.type === "over", dropHint: "Choose a Client first" };
   }
   const element = elementAt(event.x, event.y);
-  if (!element || !element.closest("[data-drop-surface]")) return { dragActive: false };
+  // Off the files (onto the sidebar, say) no folder row stays marked either.
+  if (!element || !element.closest("[data-drop-surface]")) return { dragActive: false, dropFolder: null };
   const folderUuid = element.closest("[data-drop-folder]")?.getAttribute("data-drop-folder") ?? null;
   const row = folderUuid ? (folderRows ?? []).find((candidate) => candidate.uuid === folderUuid) : null;
   const target = row ?? folder ?? null;

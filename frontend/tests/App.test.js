@@ -82,19 +82,22 @@ describe("screens", () => {
 });
 
 describe("refreshing the Snapshot", () => {
-  it("applies only the latest of overlapping loads, whatever order they answer in", async () => {
+  it("keeps one load running and folds the changes that come meanwhile into one load after it", async () => {
     desktop.answer("snapshot", signedIn({}, { workspace_name: "First" }));
     const page = await start();
-    const older = desktop.hold("snapshot");
-    const newer = desktop.hold("snapshot");
-    await changed();
-    await changed();
-    newer.resolve(signedIn({}, { workspace_name: "Newer" }));
+    const slow = desktop.hold("snapshot");
+    // An upload stores its parts one after the other, each announced.
+    for (let n = 0; n < 50; n += 1) desktop.emit("desktop:changed");
     await flushPromises();
-    older.resolve(signedIn({}, { workspace_name: "Older" }));
+    expect(desktop.commands("snapshot")).toHaveLength(2);
+    desktop.answer("snapshot", signedIn({}, { workspace_name: "Latest" }));
+    slow.resolve(signedIn({}, { workspace_name: "Meanwhile" }));
     await flushPromises();
-    expect(page.text()).toContain("Newer");
-    expect(page.text()).not.toContain("Older");
+    expect(desktop.commands("snapshot")).toHaveLength(3);
+    expect(page.text()).toContain("Latest");
+    // With nothing running, the next change loads at once.
+    await changed();
+    expect(desktop.commands("snapshot")).toHaveLength(4);
   });
 
   it("keeps the Snapshot on a failed load and clears the message with the next one", async () => {
@@ -111,16 +114,14 @@ describe("refreshing the Snapshot", () => {
     expect(alerts(page)).toEqual([]);
   });
 
-  it("says nothing of a failed load that a newer call has overtaken", async () => {
+  it("clears a failed load's message with the load that waited behind it", async () => {
     desktop.answer("snapshot", signedIn());
     const page = await start();
-    const older = desktop.hold("snapshot");
-    const newer = desktop.hold("snapshot");
+    const failing = desktop.hold("snapshot");
     await changed();
     await changed();
-    newer.resolve(signedIn({}, { workspace_name: "Current" }));
-    await flushPromises();
-    older.reject("The connection failed. Check your internet connection and retry");
+    desktop.answer("snapshot", signedIn({}, { workspace_name: "Current" }));
+    failing.reject("The connection failed. Check your internet connection and retry");
     await flushPromises();
     expect(page.text()).toContain("Current");
     expect(alerts(page)).toEqual([]);
@@ -220,6 +221,14 @@ describe("sign-in", () => {
     expect(alerts(page)).toEqual(["Sign-in could not finish. Start sign-in again."]);
   });
 
+  it("puts focus in the workspace field it shows", async () => {
+    desktop.answer("snapshot", snapshotOf());
+    mounted = await mountApp({ attachTo: document.body });
+    await buttonByText("Use a different workspace").click();
+    await settle();
+    expect(document.activeElement).toBe(document.body.querySelector("#workspace-url"));
+  });
+
   it("reaches the main layout when the program reports the account", async () => {
     desktop.answer("snapshot", snapshotOf());
     desktop.answer("sign_in", null);
@@ -273,6 +282,53 @@ describe("events", () => {
     desktop.emit("shell:drag-leave", null);
     await flushPromises();
     expect(page.find('[data-testid="drop-hint"]').exists()).toBe(false);
+  });
+});
+
+describe("settings dialog", () => {
+  const dialogShown = () => document.body.querySelector('[role="dialog"]') !== null;
+
+  afterEach(() => {
+    mounted?.wrapper.unmount();
+    mounted = null;
+    document.body.innerHTML = "";
+  });
+
+  it("does not open by itself after signing out from it and in again", async () => {
+    desktop.answer("snapshot", signedIn());
+    desktop.answer("watch_suggestions", []);
+    mounted = await mountApp({ attachTo: document.body });
+    document.body.querySelector('[data-testid="account-button"]').click();
+    await settle();
+    expect(dialogShown()).toBe(true);
+    // The program signs out and announces it before the command answers.
+    const signingOut = desktop.hold("sign_out");
+    buttonByText("Sign out").click();
+    desktop.answer("snapshot", snapshotOf());
+    await changed();
+    signingOut.resolve(null);
+    await settle();
+    expect(document.body.textContent).toContain("Sign in to Corvanta");
+    desktop.answer("snapshot", signedIn());
+    await changed();
+    await settle();
+    expect(document.body.textContent).toContain("Acme Accounting");
+    expect(dialogShown()).toBe(false);
+  });
+
+  it("ignores the menu's Settings while nobody is signed in", async () => {
+    desktop.answer("snapshot", snapshotOf());
+    desktop.answer("watch_suggestions", []);
+    mounted = await mountApp({ attachTo: document.body });
+    desktop.emit("desktop:settings");
+    desktop.answer("snapshot", signedIn());
+    await changed();
+    await settle();
+    expect(document.body.textContent).toContain("Acme Accounting");
+    expect(dialogShown()).toBe(false);
+    desktop.emit("desktop:settings");
+    await settle();
+    expect(dialogShown()).toBe(true);
   });
 });
 
@@ -384,6 +440,24 @@ describe("selection", () => {
     const shown = [...document.body.querySelectorAll('[role="alert"]')].map((node) => node.textContent.trim());
     expect(shown).toContain("These files could not be added. Drop individual PDF, image or Office files.");
     expect(document.body.textContent).not.toContain("This file type is not supported");
+  });
+
+  it("shows a refused drop with the look of the page's other failure lines", async () => {
+    await openBirch(signedIn());
+    desktop.answer("accept_drop", () => {
+      throw "This file type is not supported";
+    });
+    vi.spyOn(document, "elementFromPoint").mockReturnValue(document.body.querySelector("[data-drop-surface]"));
+    desktop.emit("shell:drag-drop", { position: { x: 5, y: 5 }, paths: ["/home/a/x.exe"] });
+    desktop.answer("snapshot", () => {
+      throw "The store could not be read";
+    });
+    await changed();
+    await settle();
+    const line = (text) => [...document.body.querySelectorAll('[role="alert"]')].find((node) => node.textContent.trim() === text);
+    const dropLine = line("These files could not be added. Drop individual PDF, image or Office files.");
+    const loadLine = line("Corvanta could not load. Try again.");
+    expect(dropLine.className.split(" ").sort()).toEqual(loadLine.className.split(" ").sort());
   });
 });
 

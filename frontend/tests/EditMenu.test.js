@@ -37,6 +37,23 @@ describe('EditMenu', () => {
     wrapper.unmount()
   })
 
+  it('gives focus back to its pill once the discard confirmation closes', async () => {
+    fakeApi({ discardEdit: async () => null })
+    const { wrapper } = mountPage(EditMenu, { edit: session('conflict') })
+    await settle()
+    const pill = document.body.querySelector('[aria-label="Actions for Budget.xlsx"]')
+    for (const answer of ['Cancel', 'Discard']) {
+      await openMenu()
+      buttonByText('Discard my changes').click()
+      await settle()
+      buttonByText(answer).click()
+      await settle()
+      expect(buttonByText('Discard')).toBeUndefined()
+      expect(document.activeElement).toBe(pill)
+    }
+    wrapper.unmount()
+  })
+
   it('retries the pending version of a failed save and offers no Stop editing while closing', async () => {
     const api = fakeApi({ retry: async () => null })
     const { wrapper, inner } = mountPage(EditMenu, { edit: session('failed', { pending_item: 'q7' }) })

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import FileBrowser from '../src/components/FileBrowser.vue'
+import { TWO_FACTOR_TEXT, twoFactorRequired } from '../src/desktop.js'
 import { buttonByText, deferred, fakeApi, giveListRoom, mountPage, settle } from './support/page.js'
 
 const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`
@@ -28,7 +29,7 @@ async function openContextMenu(row) {
 }
 
 beforeEach(() => { giveListRoom() })
-afterEach(() => { vi.useRealTimers(); vi.restoreAllMocks(); document.body.innerHTML = '' })
+afterEach(() => { vi.useRealTimers(); vi.restoreAllMocks(); document.body.innerHTML = ''; twoFactorRequired.value = false })
 
 describe('FileBrowser', () => {
   it('pages folders by next_page and files by data.next_page', async () => {
@@ -244,6 +245,105 @@ describe('FileBrowser', () => {
     await settle()
     expect(api.chooseFiles).toHaveBeenCalledWith({ client_uuid: client.uuid, client_name: 'Birch Harbor', folder_uuid: null, folder_name: 'Files', destination: 'root' })
     expect(alerts()).toEqual(['The files could not be added. Check the file type and try again.'])
+    wrapper.unmount()
+  })
+})
+
+describe('FileBrowser under the keyboard', () => {
+  it.each([
+    ['Enter', 'Enter'],
+    ['Space', ' '],
+  ])('opens a folder row with %s', async (_, key) => {
+    fakeApi(listsApi({ folders: [folderRow(1, 'Tax')] }))
+    const { wrapper, inner } = mountPage(FileBrowser, props())
+    await settle()
+    const row = rowsOf('folder')[0]
+    const press = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })
+    row.dispatchEvent(press)
+    expect(inner.emitted('enter')).toEqual([[folderRow(1, 'Tax')]])
+    // A space must not scroll the list as well.
+    expect(press.defaultPrevented).toBe(true)
+    wrapper.unmount()
+  })
+
+  it.each([
+    ['New folder', async () => { document.body.querySelector('[aria-label="New folder"]').click() }, ''],
+    ['Rename', async () => { await openContextMenu(rowsOf('folder')[0]); buttonByText('Rename').click() }, 'Tax'],
+  ])('opens the %s dialog on its name field', async (_, open, name) => {
+    fakeApi(listsApi({ folders: [folderRow(1, 'Tax')] }))
+    const { wrapper } = mountPage(FileBrowser, props())
+    await settle()
+    await open()
+    await settle()
+    const field = document.body.querySelector('#folder-name')
+    expect(document.activeElement).toBe(field)
+    // A typed name replaces the one filled in.
+    expect([field.value, field.selectionStart, field.selectionEnd]).toEqual([name, 0, name.length])
+    wrapper.unmount()
+  })
+
+  it('gives focus back to the folder row once the Rename dialog from its menu closes', async () => {
+    fakeApi(listsApi({ folders: [folderRow(1, 'Tax'), folderRow(2, 'Payroll')] }))
+    const { wrapper } = mountPage(FileBrowser, props())
+    await settle()
+    await openContextMenu(rowsOf('folder')[1])
+    buttonByText('Rename').click()
+    await settle()
+    buttonByText('Cancel').click()
+    await settle()
+    expect(document.body.querySelector('#folder-name')).toBeNull()
+    expect(document.activeElement).toBe(rowsOf('folder')[1])
+    wrapper.unmount()
+  })
+
+  it.each([
+    ['choosing another folder', { folder: folderRow(1, 'Tax') }],
+    ['going back up to the Client', { folder: null }],
+    ['choosing another Client', { client: { uuid: uuid(2), name: 'Cedar LLC' } }],
+  ])('shows the list from its top after %s', async (_, change) => {
+    giveListRoom(360)
+    const many = Array.from({ length: 200 }, (_, n) => file(n, `doc ${n}.pdf`))
+    fakeApi(listsApi({ folders: [folderRow(1, 'Tax')], files: many }))
+    const { wrapper } = mountPage(FileBrowser, props({ folder: folderRow(3, 'Payroll') }))
+    await settle()
+    const scroller = document.body.querySelector('[data-list-viewport]')
+    scroller.scrollTop = 150 * 36
+    scroller.dispatchEvent(new Event('scroll'))
+    await settle()
+    await wrapper.setProps(props({ folder: folderRow(3, 'Payroll'), ...change }))
+    await settle()
+    expect(scroller.scrollTop).toBe(0)
+    // The engine tells the list of the new position, as the simulated document does not.
+    scroller.dispatchEvent(new Event('scroll'))
+    await settle()
+    expect(rowsOf('folder').map(text)).toEqual(['Tax'])
+    wrapper.unmount()
+  })
+})
+
+describe('FileBrowser and two-factor set-up', () => {
+  it.each([
+    ['opening a file for editing', { edit: async () => { throw TWO_FACTOR_TEXT } }, async () => { buttonByText('a.pdf').click() }],
+    ['creating a folder', { createFolder: async () => { throw TWO_FACTOR_TEXT } }, async () => {
+      document.body.querySelector('[aria-label="New folder"]').click()
+      await settle()
+      document.body.querySelector('#folder-name').value = 'Payroll'
+      document.body.querySelector('#folder-name').dispatchEvent(new Event('input'))
+      buttonByText('Create folder').click()
+    }],
+    ['renaming a folder', { renameFolder: async () => { throw TWO_FACTOR_TEXT } }, async () => {
+      await openContextMenu(rowsOf('folder')[0])
+      buttonByText('Rename').click()
+      await settle()
+      buttonByText('Rename').click()
+    }],
+  ])('raises the page banner when %s needs it', async (_, failing, act) => {
+    fakeApi({ ...listsApi({ folders: [folderRow(1, 'Tax')], files: [file(1, 'a.pdf')] }), ...failing })
+    const { wrapper } = mountPage(FileBrowser, props())
+    await settle()
+    await act()
+    await settle()
+    expect(twoFactorRequired.value).toBe(true)
     wrapper.unmount()
   })
 })

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import ToFileList from '../src/components/ToFileList.vue'
-import { buttonByText, fakeApi, mountPage, settle } from './support/page.js'
+import { buttonByText, deferred, fakeApi, mountPage, settle } from './support/page.js'
 
 const birch = { uuid: '00000000-0000-4000-8000-000000000001', name: 'Birch Harbor' }
 const watched = (id, name) => ({ id, file_name: name, file_size: 2048, detected_at: 1700000000 })
@@ -17,6 +17,72 @@ describe('ToFileList', () => {
     await settle()
     expect(api.clients.mock.calls).toEqual([['birch harbor', 1]])
     expect(suggestedCells()).toEqual(['Birch Harbor', 'Birch Harbor', ''])
+    wrapper.unmount()
+  })
+
+  it('runs at most four Client searches at a time and suggests for every file in the end', async () => {
+    const words = ['Alder', 'Birch', 'Cedar', 'Dogwood', 'Elm', 'Fir', 'Ginkgo', 'Hazel', 'Juniper', 'Larch']
+    const waiting = []
+    let running = 0
+    let most = 0
+    const api = fakeApi({
+      clients: (query) => {
+        running += 1
+        most = Math.max(most, running)
+        const answer = deferred()
+        waiting.push({ query, answer })
+        return answer.promise.finally(() => { running -= 1 })
+      },
+    })
+    const files = words.map((word, n) => watched(`w${n}`, `${word}_2024.pdf`))
+    const { wrapper } = mountPage(ToFileList, { account: 'acct', files, folders: [], recent: [] })
+    await settle()
+    while (waiting.length) {
+      expect(running).toBeLessThanOrEqual(4)
+      const { query, answer } = waiting.shift()
+      answer.resolve({ data: [{ uuid: query, name: `${query} LLC` }], next_page: null })
+      await settle()
+    }
+    expect(most).toBe(4)
+    expect(api.clients).toHaveBeenCalledTimes(words.length)
+    expect(suggestedCells()).toEqual(words.map((word) => `${word.toLowerCase()} LLC`))
+    wrapper.unmount()
+  })
+
+  it('drops the searches still waiting when the view closes', async () => {
+    const waiting = []
+    const api = fakeApi({
+      clients: (query) => {
+        const answer = deferred()
+        waiting.push({ query, answer })
+        return answer.promise
+      },
+    })
+    const files = ['Alder', 'Birch', 'Cedar', 'Dogwood', 'Elm', 'Fir'].map((word, n) => watched(`w${n}`, `${word}.pdf`))
+    const { wrapper } = mountPage(ToFileList, { account: 'acct', files, folders: [], recent: [] })
+    await settle()
+    expect(api.clients).toHaveBeenCalledTimes(4)
+    wrapper.unmount()
+    for (const { query, answer } of waiting) answer.resolve({ data: [{ uuid: query, name: query }], next_page: null })
+    await settle()
+    expect(api.clients).toHaveBeenCalledTimes(4)
+  })
+
+  it('opens the filing dialog on the Client search and gives focus back to the row once it closes', async () => {
+    fakeApi({ clients: async () => ({ data: [], next_page: null }) })
+    const { wrapper } = mountPage(ToFileList, { account: 'acct', files: [watched('a', 'Oak.pdf'), watched('b', 'Elm.pdf')], folders: [], recent: [] })
+    await settle()
+    const row = document.body.querySelectorAll('[data-row="to-file"]')[1]
+    row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: 5, clientY: 5 }))
+    await settle()
+    buttonByText('File', document.body.querySelector('[role="menu"]')).click()
+    await settle()
+    expect(document.body.querySelector('[role="dialog"]').textContent).toContain('File Elm.pdf')
+    expect(document.activeElement).toBe(document.body.querySelector('[role="dialog"] input[aria-label="Find a Client"]'))
+    document.body.querySelector('[role="dialog"] [aria-label="Close"]').click()
+    await settle()
+    expect(document.body.querySelector('[role="dialog"]')).toBeNull()
+    expect(document.activeElement).toBe(document.body.querySelector('[aria-label="File Elm.pdf"]'))
     wrapper.unmount()
   })
 

@@ -56,9 +56,9 @@ describe("drop routing", () => {
   it.each([
     ["nothing under the pointer", () => null],
     ["the sidebar", () => page("client-name")],
-  ])("hides the overlay over %s and sends nothing", (_, elementAt) => {
-    expect(routeDrop(over, context({ elementAt }))).toEqual({ dragActive: false });
-    expect(routeDrop(drop(), context({ elementAt }))).toEqual({ dragActive: false });
+  ])("hides the overlay over %s, marks no folder row and sends nothing", (_, elementAt) => {
+    expect(routeDrop(over, context({ elementAt }))).toEqual({ dragActive: false, dropFolder: null });
+    expect(routeDrop(drop(), context({ elementAt }))).toEqual({ dragActive: false, dropFolder: null });
   });
 
   it("sends a drop on a folder row to that folder and names it", () => {

@@ -24,7 +24,8 @@ struct Window::Parts {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   bool dragging = false;
-  // The last pointer press in the page, which a window drag starts from.
+  // The pointer press in the page that is still held, which a window drag
+  // starts from; none once its button is up.
   struct Press {
     guint button = 0;
     gdouble x_root = 0;
@@ -263,6 +264,14 @@ gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   return FALSE;
 }
 
+// A quick click is over before the page's drag command arrives: a move
+// started from it would follow the pointer until the next click.
+gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* parts = static_cast<Parts*>(data);
+  if (parts->press && parts->press->button == event->button) parts->press.reset();
+  return FALSE;
+}
+
 void on_scale_factor_changed(GObject*, GParamSpec*, gpointer data) {
   auto* parts = static_cast<Parts*>(data);
   emit_now(parts, event_script("shell:scale-factor-changed", scale_factor_of(parts)));
@@ -390,6 +399,7 @@ Window::Window(WindowSettings settings, WindowHandlers handlers) : parts_(new Pa
   g_signal_connect(parts_->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), parts_);
   g_signal_connect(parts_->view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(parts_->view, "button-press-event", G_CALLBACK(on_button_press), parts_);
+  g_signal_connect(parts_->view, "button-release-event", G_CALLBACK(on_button_release), parts_);
   if (automated) g_signal_connect(parts_->view, "close", G_CALLBACK(on_view_closed), nullptr);
 
   parts_->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
