@@ -1,5 +1,7 @@
 // Every stored or exchanged record read from arbitrary text: reading never
-// crashes, and what was read writes back to text that reads as the same record.
+// crashes, what was read writes back to text that reads as the same record,
+// and the exact reader of the written form takes a text exactly when the
+// full reader reads it and the writer writes it back unchanged.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include "check.h"
 #include "editing/session_json.h"
 #include "model/json.h"
+#include "model/json_codec.h"
 #include "model/record_json.h"
 #include "model/watched_folder.h"
 #include "watched/file_json.h"
@@ -16,7 +19,19 @@
 namespace {
 
 template <typename T>
+void judged_like_the_full_reader(std::string_view text) {
+  T exact{};
+  const bool taken = model::read_written_form(text, &exact);
+  auto value = model::parse_json(text);
+  auto full = value ? model::JsonCodec<T>::read(*value) : model::Result<T>(value.error());
+  auto again = full ? model::to_json(*full) : model::Result<std::string>(full.error());
+  FUZZ_REQUIRE(taken == (again.ok() && *again == text));
+  if (taken) FUZZ_REQUIRE(exact == *full);
+}
+
+template <typename T>
 void round_trip(std::string_view text) {
+  judged_like_the_full_reader<T>(text);
   auto record = model::from_json<T>(text);
   if (!record) {
     FUZZ_REQUIRE(record.error().is(model::Error::Kind::Json));
