@@ -37,6 +37,9 @@ constexpr const char* schema =
     "payload TEXT NOT NULL, "
     "created_at INTEGER NOT NULL DEFAULT (unixepoch()), "
     "UNIQUE(account, path));"
+    // The folder scan lists an account's watched files on every pass, in
+    // this order; without it each listing sorts the whole table.
+    "CREATE INDEX IF NOT EXISTS watched_account ON watched(account, created_at);"
     "PRAGMA user_version=3;";
 
 model::Error io_failure(const char* action, const fs::path& path, const std::error_code& error) {
