@@ -270,7 +270,8 @@ std::string envelope(const nlohmann::json& data) { return nlohmann::json{{"data"
 void answer_the_workspace(test_support::FakeWorkspace& fake) {
   nlohmann::json parts = nlohmann::json::object();
   for (int n = 1; n <= 3; ++n) parts[std::to_string(n)] = fake.storage_url("/parts/" + std::to_string(n) + "?sig=x");
-  const std::string started = envelope({{"uuid", upload_uuid}, {"status", "pending"}, {"transport", {{"parts", parts}}}});
+  const std::string started =
+      envelope({{"uuid", upload_uuid}, {"status", "pending"}, {"transport", {{"parts", parts}}}});
   fake.on("POST", std::string("/api/v1/clients/") + client_uuid + "/uploads", [started](const auto&) {
     run.start_time = Clock::now();
     run.started = true;

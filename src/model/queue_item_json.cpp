@@ -56,7 +56,9 @@ void JsonCodec<VersionTarget>::write(JsonWriter& writer, const VersionTarget& va
   version_schema.write(writer, value);
 }
 Result<VersionTarget> JsonCodec<VersionTarget>::read(const JsonValue& value) { return version_schema.read(value); }
-bool JsonCodec<VersionTarget>::read_exact(JsonExactReader& in, VersionTarget* out) { return version_schema.read_exact(in, out); }
+bool JsonCodec<VersionTarget>::read_exact(JsonExactReader& in, VersionTarget* out) {
+  return version_schema.read_exact(in, out);
+}
 
 void JsonCodec<QueueItem>::write(JsonWriter& writer, const QueueItem& value) { item_schema.write(writer, value); }
 Result<QueueItem> JsonCodec<QueueItem>::read(const JsonValue& value) { return item_schema.read(value); }

@@ -15,7 +15,9 @@ const JsonRecord<WatchedFolder> schema("WatchedFolder", {
 
 void JsonCodec<WatchedFolder>::write(JsonWriter& writer, const WatchedFolder& value) { schema.write(writer, value); }
 Result<WatchedFolder> JsonCodec<WatchedFolder>::read(const JsonValue& value) { return schema.read(value); }
-bool JsonCodec<WatchedFolder>::read_exact(JsonExactReader& in, WatchedFolder* out) { return schema.read_exact(in, out); }
+bool JsonCodec<WatchedFolder>::read_exact(JsonExactReader& in, WatchedFolder* out) {
+  return schema.read_exact(in, out);
+}
 
 MODEL_JSON_INSTANTIATE(model::WatchedFolder)
 

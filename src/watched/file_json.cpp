@@ -24,7 +24,9 @@ const JsonRecord<WatchedFile> schema("WatchedFile", {
 
 void JsonCodec<WatchedState>::write(JsonWriter& writer, const WatchedState& value) { state_names.write(writer, value); }
 Result<WatchedState> JsonCodec<WatchedState>::read(const JsonValue& value) { return state_names.read(value); }
-bool JsonCodec<WatchedState>::read_exact(JsonExactReader& in, WatchedState* out) { return state_names.read_exact(in, out); }
+bool JsonCodec<WatchedState>::read_exact(JsonExactReader& in, WatchedState* out) {
+  return state_names.read_exact(in, out);
+}
 
 void JsonCodec<WatchedFile>::write(JsonWriter& writer, const WatchedFile& value) { schema.write(writer, value); }
 Result<WatchedFile> JsonCodec<WatchedFile>::read(const JsonValue& value) { return schema.read(value); }

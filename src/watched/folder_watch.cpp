@@ -77,7 +77,9 @@ class Pass {
   Pass(const store::Store& store, const std::string& account, std::vector<WatchedFile> records,
        editing::Stability& stability, const WallClock& wall_clock)
       : store_(store), account_(account), known_(std::move(records)), stability_(stability), wall_clock_(wall_clock) {
-    for (std::size_t i = 0; i < known_.size(); ++i) (waiting(known_.record(i).state) ? waiting_ : uploads_).push_back(i);
+    for (std::size_t i = 0; i < known_.size(); ++i) {
+      (waiting(known_.record(i).state) ? waiting_ : uploads_).push_back(i);
+    }
   }
 
   // Settles the records whose upload ended and drops the filed ones whose

@@ -114,8 +114,8 @@ TEST(StoreOpenTest, AStoreOfTheFirstSchemaOpensWithItsRowsAndGainsTheLaterIndexe
   EXPECT_EQ((*files)[0].id, "w1");
   EXPECT_EQ((*files)[1].id, "w2");
   RawDatabase raw(directory);
-  EXPECT_EQ(raw.text("SELECT group_concat(name, ',') FROM "
-                     "(SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name)"),
+  EXPECT_EQ(raw.text("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                     "WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name)"),
             "edits_account,queue_account,queue_unfinished,watched_account");
 }
 

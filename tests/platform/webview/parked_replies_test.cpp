@@ -11,7 +11,8 @@ TEST(ParkedRepliesTest, EachAnswerIsTakenOnceByItsOwnAddress) {
   const auto first = parked.park(R"({"n":1})");
   const auto second = parked.park(R"({"n":2})");
   EXPECT_NE(first, second);
-  for (const char* other : {"/reply/", "/reply/x", "/reply/-1", "/reply/1/", "/replies/1", "/index.html", "/reply/99"}) {
+  for (const char* other :
+       {"/reply/", "/reply/x", "/reply/-1", "/reply/1/", "/replies/1", "/index.html", "/reply/99"}) {
     EXPECT_EQ(parked.take(other), std::nullopt) << other;
   }
   EXPECT_EQ(parked.take("/reply/" + std::to_string(second)), std::optional<std::string>(R"({"n":2})"));
