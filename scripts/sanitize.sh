@@ -11,6 +11,7 @@
 #                                    SECONDS (600 when not given)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/phases.sh"
 jobs=${JOBS:-$(nproc)}
 asan=${ASAN_BUILD_DIR:-$root/build-asan}
 tsan=${TSAN_BUILD_DIR:-$root/build-tsan}
@@ -22,32 +23,39 @@ configure() {
 }
 
 # Reports end the process with a failure; the stacks name the source lines.
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitize/ubsan.supp
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
 export LSAN_OPTIONS=suppressions=$root/tests/sanitize/lsan.supp:print_suppressions=0
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitize/tsan.supp
 
 run_address() {
   configure "$asan" -DCORVANTA_SANITIZE=address,undefined -DCORVANTA_FUZZ=ON
-  cmake --build "$asan" -j"$jobs"
-  ctest --test-dir "$asan" --output-on-failure -j"$jobs" --timeout 900
+  phase "address build" cmake --build "$asan" -j"$jobs"
+  phase "address suite" ctest --test-dir "$asan" --output-on-failure -j"$jobs" --timeout 900 -LE fuzz
+  phase "fuzzing" run_fuzz "${CORVANTA_FUZZ_SECONDS:-30}"
 }
+
+# The worker, runtime and command tests, without those that open windows:
+# under ThreadSanitizer the uninstrumented desktop libraries they load
+# (WebKit's own threads) only add noise, and they run under AddressSanitizer.
+thread_targets=(test_worker test_worker_crash test_upload_records test_app test_app_launches test_commands)
+thread_folders=(tests/app/worker tests/app/app tests/app/commands)
 
 run_thread() {
   configure "$tsan" -DCORVANTA_SANITIZE=thread
-  local folders=(tests/app/worker tests/app/app tests/app/commands)
-  for folder in "${folders[@]}"; do cmake --build "$tsan/$folder" -j"$jobs"; done
-  for folder in "${folders[@]}"; do
-    # The window tests run under AddressSanitizer; under ThreadSanitizer the
-    # uninstrumented desktop libraries they load (WebKit's own threads) only
-    # add noise.
-    ctest --test-dir "$tsan/$folder" --output-on-failure -j"$jobs" --timeout 900 -LE display
+  phase "thread build" cmake --build "$tsan" -j"$jobs" --target "${thread_targets[@]}"
+  phase "thread suite" run_thread_suite
+}
+
+run_thread_suite() {
+  local folder status=0
+  for folder in "${thread_folders[@]}"; do
+    ctest --test-dir "$tsan/$folder" --output-on-failure -j"$jobs" --timeout 900 -LE display || status=$?
   done
+  return $status
 }
 
 run_fuzz() {
-  configure "$asan" -DCORVANTA_SANITIZE=address,undefined -DCORVANTA_FUZZ=ON
-  cmake --build "$asan/tests/fuzz" -j"$jobs"
   local log=$asan/tests/fuzz/last-run.log status=0
   CORVANTA_FUZZ_SECONDS=$1 ctest --test-dir "$asan/tests/fuzz" --output-on-failure -j"$jobs" --timeout 0 -V \
     >"$log" 2>&1 || status=$?
@@ -60,6 +68,9 @@ case ${1:-all} in
   all) run_address; run_thread ;;
   address) run_address ;;
   thread) run_thread ;;
-  fuzz) run_fuzz "${2:-600}" ;;
+  fuzz)
+    configure "$asan" -DCORVANTA_SANITIZE=address,undefined -DCORVANTA_FUZZ=ON
+    cmake --build "$asan/tests/fuzz" -j"$jobs"
+    run_fuzz "${2:-600}" ;;
   *) echo "usage: $0 [address|thread|fuzz [SECONDS]]" >&2; exit 2 ;;
 esac

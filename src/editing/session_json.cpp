@@ -10,7 +10,7 @@ using editing::EditState;
 
 const JsonEnum<EditState> state_names("EditState", {"opening", "editing", "saving", "conflict", "failed"});
 
-const JsonRecord<EditSession> schema("EditSession", {
+const JsonRecord<EditSession> session_schema("EditSession", {
     json_field<&EditSession::id>("id"),
     json_field<&EditSession::account>("account"),
     json_field<&EditSession::file_uuid>("file_uuid"),
@@ -32,9 +32,11 @@ void JsonCodec<EditState>::write(JsonWriter& writer, const EditState& value) { s
 Result<EditState> JsonCodec<EditState>::read(const JsonValue& value) { return state_names.read(value); }
 bool JsonCodec<EditState>::read_exact(JsonExactReader& in, EditState* out) { return state_names.read_exact(in, out); }
 
-void JsonCodec<EditSession>::write(JsonWriter& writer, const EditSession& value) { schema.write(writer, value); }
-Result<EditSession> JsonCodec<EditSession>::read(const JsonValue& value) { return schema.read(value); }
-bool JsonCodec<EditSession>::read_exact(JsonExactReader& in, EditSession* out) { return schema.read_exact(in, out); }
+void JsonCodec<EditSession>::write(JsonWriter& writer, const EditSession& value) { session_schema.write(writer, value); }
+Result<EditSession> JsonCodec<EditSession>::read(const JsonValue& value) { return session_schema.read(value); }
+bool JsonCodec<EditSession>::read_exact(JsonExactReader& in, EditSession* out) {
+  return session_schema.read_exact(in, out);
+}
 
 MODEL_JSON_INSTANTIATE(editing::EditSession)
 

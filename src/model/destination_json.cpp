@@ -4,7 +4,7 @@ namespace model {
 namespace {
 
 // The Job and request-item fields are written only when set.
-const JsonRecord<Destination> schema("Destination", {
+const JsonRecord<Destination> destination_schema("Destination", {
     json_field<&Destination::client_uuid>("client_uuid"),
     json_field<&Destination::client_name>("client_name"),
     json_field<&Destination::folder_uuid>("folder_uuid"),
@@ -18,9 +18,11 @@ const JsonRecord<Destination> schema("Destination", {
 
 }  // namespace
 
-void JsonCodec<Destination>::write(JsonWriter& writer, const Destination& value) { schema.write(writer, value); }
-Result<Destination> JsonCodec<Destination>::read(const JsonValue& value) { return schema.read(value); }
-bool JsonCodec<Destination>::read_exact(JsonExactReader& in, Destination* out) { return schema.read_exact(in, out); }
+void JsonCodec<Destination>::write(JsonWriter& writer, const Destination& value) { destination_schema.write(writer, value); }
+Result<Destination> JsonCodec<Destination>::read(const JsonValue& value) { return destination_schema.read(value); }
+bool JsonCodec<Destination>::read_exact(JsonExactReader& in, Destination* out) {
+  return destination_schema.read_exact(in, out);
+}
 
 MODEL_JSON_INSTANTIATE(Destination)
 

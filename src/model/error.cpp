@@ -49,6 +49,9 @@ Error Error::api(std::uint16_t status) { return Error(Kind::Api, {}, status, nul
 Error Error::two_factor_setup_required() { return Error(Kind::TwoFactorSetupRequired, {}, 0, nullptr); }
 Error Error::sign_in_rejected() { return Error(Kind::SignInRejected, {}, 0, nullptr); }
 Error Error::invalid(const char* message) { return Error(Kind::Invalid, {}, 0, message); }
+Error Error::invalid(const char* message, std::string cause) {
+  return Error(Kind::Invalid, {std::move(cause)}, 0, message);
+}
 
 Error Error::from_api_response(std::uint16_t status, std::string_view body) {
   if (status == 401) return sign_in_rejected();

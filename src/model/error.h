@@ -32,8 +32,10 @@ class Error {
   static Error api(std::uint16_t status);
   static Error two_factor_setup_required();
   static Error sign_in_rejected();
-  // `message` must be one of the program's literal texts.
+  // `message` must be one of the program's literal texts. The cause, when
+  // given, says why for the failure log; the user sees only the message.
   static Error invalid(const char* message);
+  static Error invalid(const char* message, std::string cause);
 
   // Maps an unsuccessful answer of the workspace API.
   static Error from_api_response(std::uint16_t status, std::string_view body);
@@ -48,7 +50,7 @@ class Error {
   std::string text() const;
   std::string debug() const;
   // The cause chain, the direct cause first; empty for the variants without
-  // a wrapped error.
+  // a wrapped error, and for an `Invalid` given none.
   const std::vector<std::string>& causes() const { return causes_; }
 
   Error(Error&&) noexcept = default;

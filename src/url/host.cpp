@@ -6,19 +6,21 @@
 
 #include <unicode/uidna.h>
 
+#include "url/ascii.h"
 #include "url/percent_encoding.h"
 #include "model/utf8.h"
 
 namespace url {
 namespace {
 
+using ascii::lower;
+using ascii::is_digit;
+
 constexpr std::string_view forbidden_host_points{"\0\t\n\r #/:<>?@[\\]^|", 18};
 
 bool forbidden_in_host(unsigned char c) { return forbidden_host_points.find(static_cast<char>(c)) != std::string_view::npos; }
 
 bool forbidden_in_domain(unsigned char c) { return forbidden_in_host(c) || c <= 0x1F || c == '%' || c == 0x7F; }
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::vector<std::string_view> split_dots(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -39,8 +41,6 @@ int hex_digit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view in) {
   std::array<std::uint16_t, 8> address{};

@@ -5,11 +5,16 @@
 #include <vector>
 
 #include "url/host.h"
+#include "url/ascii.h"
 #include "url/percent_encoding.h"
 #include "model/utf8.h"
 
 namespace url {
 namespace {
+
+using ascii::is_alpha;
+using ascii::is_digit;
+using ascii::lower;
 
 struct SpecialScheme {
   std::string_view name;
@@ -30,10 +35,6 @@ const SpecialScheme* find_special(std::string_view scheme) {
   }
   return nullptr;
 }
-
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -8,7 +8,7 @@ using watched::WatchedState;
 
 const JsonEnum<WatchedState> state_names("WatchedState", {"to_file", "filing", "filed", "dismissed"});
 
-const JsonRecord<WatchedFile> schema("WatchedFile", {
+const JsonRecord<WatchedFile> file_schema("WatchedFile", {
     json_field<&WatchedFile::id>("id"),
     json_field<&WatchedFile::account>("account"),
     json_field<&WatchedFile::path>("path"),
@@ -28,9 +28,11 @@ bool JsonCodec<WatchedState>::read_exact(JsonExactReader& in, WatchedState* out)
   return state_names.read_exact(in, out);
 }
 
-void JsonCodec<WatchedFile>::write(JsonWriter& writer, const WatchedFile& value) { schema.write(writer, value); }
-Result<WatchedFile> JsonCodec<WatchedFile>::read(const JsonValue& value) { return schema.read(value); }
-bool JsonCodec<WatchedFile>::read_exact(JsonExactReader& in, WatchedFile* out) { return schema.read_exact(in, out); }
+void JsonCodec<WatchedFile>::write(JsonWriter& writer, const WatchedFile& value) { file_schema.write(writer, value); }
+Result<WatchedFile> JsonCodec<WatchedFile>::read(const JsonValue& value) { return file_schema.read(value); }
+bool JsonCodec<WatchedFile>::read_exact(JsonExactReader& in, WatchedFile* out) {
+  return file_schema.read_exact(in, out);
+}
 
 MODEL_JSON_INSTANTIATE(watched::WatchedFile)
 

@@ -150,7 +150,7 @@ TEST_F(WindowPageTest, SignsInFromTheBuiltPageUnderItsPolicy) {
   // By now the page's subscriptions went through the granted shell commands.
   EXPECT_EQ((*run.after_sign_in)["alerts"], nlohmann::json::array()) << run.after_sign_in->dump();
   ASSERT_TRUE(run.acl);
-  EXPECT_EQ(*run.acl, nlohmann::json({{"step", "acl"}, {"failure", "Command shell:dialog.open not allowed by ACL"}}));
+  EXPECT_EQ(*run.acl, nlohmann::json({{"step", "acl"}, {"failure", R"(Command "shell:dialog.open" not allowed by ACL)"}}));
   EXPECT_NE(std::find(run.commands.begin(), run.commands.end(), "snapshot"), run.commands.end());
 }
 

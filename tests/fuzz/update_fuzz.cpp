@@ -1,6 +1,7 @@
 // The update feed: its manifest, the version it offers and the signature of
-// the package. Versions are ordered consistently, and no signature that the
-// feed could send verifies a package under a key that did not make it.
+// the package. Versions are ordered consistently, no signature that the feed
+// could send verifies a package under a key that did not make it, and the
+// version a trusted comment names is written in it.
 
 #include <compare>
 #include <cstddef>
@@ -10,6 +11,7 @@
 
 #include "app/updates/manifest.h"
 #include "app/updates/minisign.h"
+#include "app/updates/signed_version.h"
 #include "app/updates/version.h"
 #include "check.h"
 
@@ -47,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   (void)updates::parse_version(text);
   check_versions(text);
+  if (auto version = updates::signed_version(text)) {
+    FUZZ_REQUIRE(text.find("version:" + *version) != std::string_view::npos);
+  }
   (void)updates::parse_public_key(text);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "model/account.h"
 #include "model/destination.h"
 #include "model/json.h"
+#include "model/record_json.h"
 #include "model/settings.h"
 #include "support/json_cases.h"
 #include "model/watched_folder.h"

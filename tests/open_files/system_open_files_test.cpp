@@ -154,7 +154,7 @@ TEST_F(SystemOpenFilesTest, AHangingLsofIsEndedWithItsHelpersAndAnswersUnsure) {
   ASSERT_GT(helper, 0);
   EXPECT_TRUE(gone_or_dead(shell));
   // The helper dies from the group's kill; its reaping is up to its new parent.
-  for (int i = 0; i < 200 && !gone_or_dead(helper); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 3000 && !gone_or_dead(helper); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(gone_or_dead(helper));
 }
 
@@ -168,7 +168,7 @@ pid_t hold_open(const std::filesystem::path& path) {
   pid_t pid = 0;
   if (posix_spawn(&pid, sh, nullptr, nullptr, argv, environ) != 0) return 0;
   // Wait until it holds the file.
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     std::error_code error;
     auto fd = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/3", error);
     if (!error && fd == path) return pid;

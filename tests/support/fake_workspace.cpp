@@ -69,6 +69,13 @@ LoggedRequest logged(const httplib::Request& request) {
   return entry;
 }
 
+// Writes the body, then its padding, from `offset` on: one piece per call.
+bool write_padded(const std::string& body, std::size_t total, std::size_t offset, httplib::DataSink& sink) {
+  static const std::string blanks(64 * 1024, ' ');
+  if (offset < body.size()) return sink.write(body.data() + offset, body.size() - offset);
+  return sink.write(blanks.data(), std::min(blanks.size(), total - offset));
+}
+
 void respond(const Reply& reply, httplib::Response& response) {
   if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
   response.status = reply.status;
@@ -77,6 +84,23 @@ void respond(const Reply& reply, httplib::Response& response) {
     std::size_t announced = std::max<std::size_t>(reply.body.size(), 1);
     response.set_content_provider(announced, reply.content_type,
                                   [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+  } else if (reply.padding > 0 || reply.chunked) {
+    const std::size_t total = reply.body.size() + reply.padding;
+    if (reply.chunked) {
+      response.set_chunked_content_provider(
+          reply.content_type, [body = reply.body, total](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= total) {
+              sink.done();
+              return true;
+            }
+            return write_padded(body, total, offset, sink);
+          });
+    } else {
+      response.set_content_provider(total, reply.content_type,
+                                    [body = reply.body, total](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      return write_padded(body, total, offset, sink);
+                                    });
+    }
   } else if (!reply.body.empty()) {
     response.set_content(reply.body, reply.content_type);
   }

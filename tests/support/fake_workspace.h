@@ -64,6 +64,11 @@ struct Reply {
   std::chrono::milliseconds delay{0};
   // Sends the head (announcing a body) and closes the connection.
   bool drop = false;
+  // Blanks sent after the body, made as they go out: an answer of any size
+  // that costs the fake no memory.
+  std::size_t padding = 0;
+  // Sends the body in chunks, announcing no length.
+  bool chunked = false;
 };
 
 using Handler = std::function<Reply(const LoggedRequest&)>;

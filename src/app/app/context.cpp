@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/app/instance.h"
 #include "config/grants.h"
 #include "config/identity.h"
 #include "config/window.h"
@@ -15,7 +16,6 @@ namespace app {
 namespace {
 
 constexpr std::size_t context_stack = 8 * 1024 * 1024;
-constexpr int start_failure = 101;
 
 struct Build {
   const platform::embed::Table* page;

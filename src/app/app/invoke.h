@@ -34,7 +34,8 @@ using CommandHandler =
 // in; the shell then answers `not_found`.
 bool on_invoke(Application& app, const std::string& name, const nlohmann::json& args, Responder respond);
 
-// The shell's answer for a name that is not a command.
+// The shell's answer for a name that is not a command; it names the command
+// as a JSON string.
 std::string not_found(const std::string& name);
 
 }  // namespace app

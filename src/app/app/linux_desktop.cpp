@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/app/command_host.h"
+#include "app/app/instance.h"
 #include "app/app/services.h"
 #include "app/app/updater.h"
 #include "app/commands/handler.h"
@@ -50,7 +51,7 @@ model::Status LinuxDesktop::set_autostart(bool enabled) {
   if (!entry) return model::Error::invalid("There is no home folder for the start at login entry");
   if (!enabled) return platform::autostart::disable(*entry);
   if (installation_.program.empty()) return model::Error::invalid("The program path is not known");
-  return platform::autostart::enable(*entry, installation_.program);
+  return platform::autostart::enable(*entry, launch_path(installation_.program));
 }
 
 model::Status LinuxDesktop::restart() { return updates::restart(installation_); }

@@ -6,32 +6,22 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "app/app/application.h"
 #include "app/app/context.h"
 #include "app/app/folders.h"
 #include "app/app/gtk_shell.h"
 #include "app/app/handlers.h"
+#include "app/app/instance.h"
 #include "app/app/launches.h"
 #include "app/app/runtime.h"
 #include "app/app/setup.h"
 #include "embedded/icons.h"
 #include "embedded/page.h"
 #include "platform/notifications/notifications.h"
-#include "platform/single_instance/guard.h"
 
 namespace app {
 namespace {
-
-constexpr int start_failure = 101;
-constexpr auto hand_over_patience = std::chrono::seconds(10);
-
-[[noreturn]] void stop_start(const std::string& reason) {
-  std::fprintf(stderr, "Corvanta could not start: %s\n", reason.c_str());
-  std::fflush(stderr);
-  _exit(start_failure);
-}
 
 [[noreturn]] void leave(int code) {
   std::fflush(stdout);
@@ -56,21 +46,12 @@ bool trace_page() {
 
 void run(int argc, char** argv, Hooks hooks) {
   std::vector<std::string> arguments(argv, argv + argc);
-  const Context context = build_context_or_exit(embedded::page(), embedded::icons());
-
   const auto folders = user_folders();
   if (!folders) stop_start("there is no home folder for the program's data");
+  // Before anything else is built: a later launch only hands over.
+  auto guard = claim_instance(*folders, arguments);
 
-  // Before anything else starts: a later launch only hands over.
-  auto acquired = platform::single_instance::Guard::acquire(folders->data, folders->instance);
-  if (!acquired.guard) stop_start(acquired.failure);
-  if (!acquired.guard->primary()) {
-    std::error_code ignored;
-    const platform::single_instance::Launch launch{arguments, std::filesystem::current_path(ignored).string()};
-    if (acquired.guard->hand_over(launch, hand_over_patience)) leave(0);
-    std::fputs("Corvanta is already running but did not answer\n", stderr);
-    leave(1);
-  }
+  const Context context = build_context_or_exit(embedded::page(), embedded::icons());
 
   // The shared-memory renderer keeps the web processes some 70 MiB smaller
   // than the DMA-BUF one, which this page does not need; a user's own
@@ -88,7 +69,7 @@ void run(int argc, char** argv, Hooks hooks) {
   if (auto failure = setup(*app)) stop_start(*failure);
 
   // The guard holds the instance lock until the process leaves.
-  accept_later_launches(*app, *acquired.guard.release());
+  accept_later_launches(*app, *guard.release());
   open_launch_links(*app);
   // Ending the session asks the program to quit the way the menu does.
   g_unix_signal_add(SIGTERM, quit_on_signal, app);

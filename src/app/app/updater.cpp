@@ -25,6 +25,7 @@ const updates::Context& Updater::context(Application& app) {
         .installation = installation_,
         .changed = [&app] { emit_changed(app); },
         .notify = [&app](const std::string& title, const std::string& body) { notify(app, title, body); },
+        .log_failure = [&app](const model::Error& error) { log_failure(app, "update", error); },
     });
   });
   return *context_;

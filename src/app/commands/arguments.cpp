@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "model/json.h"
+#include "model/record_json.h"
 
 namespace commands {
 namespace {

@@ -1,5 +1,6 @@
 #include "app/commands/browse.h"
 
+#include "app/commands/destination.h"
 #include "app/commands/host.h"
 #include "app/commands/events.h"
 #include "app/network/request.h"
@@ -8,8 +9,6 @@
 
 namespace commands {
 namespace {
-
-model::Error unavailable() { return model::Error::invalid("This Client or folder is unavailable"); }
 
 // Logs a failure under `label`; the page is told the same text.
 model::Result<nlohmann::json> logged(Host& host, const char* label, model::Result<nlohmann::json> result) {

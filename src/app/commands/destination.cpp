@@ -6,16 +6,16 @@
 namespace commands {
 namespace {
 
-const char* const unavailable = "This Client or folder is unavailable";
-
 bool absent_or_uuid(const std::optional<std::string>& text) { return !text || model::is_uuid(*text); }
 
 }  // namespace
 
+model::Error unavailable() { return model::Error::invalid("This Client or folder is unavailable"); }
+
 model::Status validate_destination(const model::Destination& destination) {
   if (!model::is_uuid(destination.client_uuid) || !absent_or_uuid(destination.folder_uuid) ||
       !absent_or_uuid(destination.task_uuid) || !absent_or_uuid(destination.request_item_uuid)) {
-    return model::Error::invalid(unavailable);
+    return unavailable();
   }
   if (destination.request_item_uuid && !destination.task_uuid) {
     return model::Error::invalid("Choose the Job for this item");

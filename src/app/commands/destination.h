@@ -13,6 +13,9 @@ namespace commands {
 // How many recent Clients the settings keep.
 inline constexpr std::size_t recent_clients_limit = 8;
 
+// The refusal of a Client, folder or file id that is not one.
+model::Error unavailable();
+
 // Checks a Destination that came from the page before anything uses it:
 // every uuid it carries must be a UUID, a request item needs its Job, and the
 // kind of place must agree with the folder. Fails with `Error::Invalid`.

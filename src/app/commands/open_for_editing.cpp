@@ -31,7 +31,7 @@ model::Result<editing::EditSession> prepare(const store::Store& store, const mod
 
 model::Status open_for_editing(Host& host, const std::string& file, const model::Destination& destination,
                                open_files::OpenFiles& probe, network::StallLimit limit) {
-  if (!model::is_uuid(file)) return model::Error::invalid("This Client or folder is unavailable");
+  if (!model::is_uuid(file)) return unavailable();
   if (auto valid = validate_destination(destination); !valid) return valid;
   auto account = host.account();
   if (!account) return std::move(account).error();

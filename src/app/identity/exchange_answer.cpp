@@ -5,7 +5,7 @@
 namespace identity {
 namespace {
 
-const model::JsonRecord<Exchange> schema("Exchange", {
+const model::JsonRecord<Exchange> exchange_schema("Exchange", {
     model::json_field<&Exchange::token>("token"),
     model::json_field<&Exchange::account>("account"),
 });
@@ -15,7 +15,7 @@ const model::JsonRecord<Exchange> schema("Exchange", {
 model::Result<Exchange> read_exchange(std::string_view body) {
   auto value = model::parse_json(body);
   if (!value) return std::move(value).error();
-  return schema.read(*value);
+  return exchange_schema.read(*value);
 }
 
 }  // namespace identity

@@ -73,6 +73,7 @@ struct Client::State {
   std::string body;  // a buffered request body; curl reads it in place
   Response response;
   bool head_complete = false;
+  bool over_limit = false;
   char error[CURL_ERROR_SIZE] = {};
 
   ~State() {
@@ -98,7 +99,14 @@ struct Client::State {
   }
 
   static size_t on_body(char* data, size_t size, size_t count, void* self) {
-    static_cast<State*>(self)->response.body.append(data, size * count);
+    auto* state = static_cast<State*>(self);
+    // Counted as the bytes arrive: a hostile or broken server must not
+    // make the program hold more than the bound, whatever it announces.
+    if (size * count > answer_limit - state->response.body.size()) {
+      state->over_limit = true;
+      return 0;  // less than given: curl ends the transfer at once
+    }
+    state->response.body.append(data, size * count);
     return size * count;
   }
 };
@@ -227,6 +235,7 @@ model::Result<Response> Client::perform() {
   if (state_->address == nullptr) return model::Error::network("no address was set");
   state_->response = Response();
   state_->head_complete = false;
+  state_->over_limit = false;
   state_->error[0] = '\0';
   CURLcode code = curl_easy_perform(state_->curl);
   long status = 0;
@@ -237,6 +246,10 @@ model::Result<Response> Client::perform() {
       state_->response.status = static_cast<std::uint16_t>(status);
       state_->response.body.clear();
       return std::move(state_->response);
+    }
+    if (state_->over_limit) {
+      return model::Error::network("the answer is larger than the limit of " + std::to_string(answer_limit >> 20) +
+                                   " MiB");
     }
     std::string cause = curl_easy_strerror(code);
     if (state_->error[0] != '\0') cause += ": " + std::string(state_->error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +20,10 @@ enum class Method { Get, Post, Patch, Put, Delete };
 
 const char* method_name(Method method);
 
+// The most that an answer collected whole may hold: far above any page of a
+// list or any record, so that only a hostile or broken server reaches it.
+inline constexpr std::size_t answer_limit = std::size_t{16} << 20;
+
 // The final answer of one transfer.
 struct Response {
   std::uint16_t status = 0;
@@ -33,7 +38,8 @@ struct Response {
 // One HTTP client for one call, configured as every call of the program is:
 // the user agent "CorvantaDesktop/<version> (linux)", the system trust
 // store, proxies from the environment, HTTPS only, redirects never followed,
-// 15 seconds to connect and 90 seconds for the whole transfer.
+// 15 seconds to connect and 90 seconds for the whole transfer, and an answer
+// it collects held to `answer_limit`.
 class Client {
  public:
   Client(Client&&) noexcept;
@@ -61,7 +67,8 @@ class Client {
   // whose head arrived in full is that answer even when the transfer failed
   // after it (a body cut short, say), its body then empty: its status is
   // what counts. A success cut short is `Error::Network`, as nothing else
-  // is read of it.
+  // is read of it; so is one whose collected body would grow past
+  // `answer_limit`, its cause naming the limit.
   model::Result<Response> perform();
 
  private:

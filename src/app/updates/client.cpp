@@ -1,5 +1,6 @@
 #include "app/updates/client.h"
 
+#include "app/updates/signed_version.h"
 #include "app/updates/texts.h"
 #include "config/build_settings.h"
 #include "config/identity.h"
@@ -57,8 +58,11 @@ model::Result<std::optional<Release>> Client::check() const {
 
 model::Result<std::vector<std::uint8_t>> Client::download(const Release& release) const {
   auto response = get(release.url, schemes_, package_limit_);
-  if (!response || response->status != 200 || !verify(key_, response->body, release.signature)) {
-    return model::Error::invalid(text::download_failed);
+  if (!response || response->status != 200) return model::Error::invalid(text::download_failed);
+  auto comment = verified_comment(key_, response->body, release.signature);
+  if (!comment) return model::Error::invalid(text::download_failed);
+  if (auto refusal = version_refusal(*comment, release.version, current_)) {
+    return model::Error::invalid(text::download_failed, std::move(*refusal));
   }
   return std::move(response->body);
 }

@@ -34,8 +34,10 @@ class Client {
   // None: the feed offers nothing newer than the running version.
   // Fails with "Updates could not be checked. Retry later".
   model::Result<std::optional<Release>> check() const;
-  // The whole package, its signature verified against the built-in key.
-  // Fails with "The update could not be downloaded. Retry later".
+  // The whole package, its signature verified against the built-in key and
+  // its signed version checked (`version_refusal`). Fails with "The update
+  // could not be downloaded. Retry later"; only a package refused for its
+  // signed version fails with a cause, the reason.
   model::Result<std::vector<std::uint8_t>> download(const Release& release) const;
 
  private:

@@ -58,36 +58,42 @@ std::optional<PublicKey> parse_public_key(std::string_view text) {
 }
 
 bool verify(const PublicKey& key, std::span<const std::uint8_t> data, std::string_view signature) {
-  if (sodium_init() < 0) return false;
+  return verified_comment(key, data, signature).has_value();
+}
+
+std::optional<std::string> verified_comment(const PublicKey& key, std::span<const std::uint8_t> data,
+                                            std::string_view signature) {
+  if (sodium_init() < 0) return std::nullopt;
   auto file = model::base64_decode(signature);
-  if (!file) return false;
+  if (!file) return std::nullopt;
   auto lines = lines_of(as_text(*file));
   if (lines.size() != 4 || !starts_with(lines[0], untrusted_prefix) || !starts_with(lines[2], trusted_prefix)) {
-    return false;
+    return std::nullopt;
   }
   auto packed = model::base64_decode(lines[1]);
   auto global = model::base64_decode(lines[3]);
-  if (!packed || packed->size() != 2 + key.key_id.size() + signature_size) return false;
-  if (!global || global->size() != signature_size) return false;
+  if (!packed || packed->size() != 2 + key.key_id.size() + signature_size) return std::nullopt;
+  if (!global || global->size() != signature_size) return std::nullopt;
 
   bool prehashed = (*packed)[0] == 'E' && (*packed)[1] == 'D';
   bool plain = (*packed)[0] == 'E' && (*packed)[1] == 'd';
-  if (!prehashed && !plain) return false;
-  if (!std::equal(key.key_id.begin(), key.key_id.end(), packed->begin() + 2)) return false;
+  if (!prehashed && !plain) return std::nullopt;
+  if (!std::equal(key.key_id.begin(), key.key_id.end(), packed->begin() + 2)) return std::nullopt;
   const std::uint8_t* data_signature = packed->data() + 2 + key.key_id.size();
 
   if (prehashed) {
     std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
     crypto_generichash(hash.data(), hash.size(), data.data(), data.size(), nullptr, 0);
-    if (!signed_by(key, data_signature, hash.data(), hash.size())) return false;
+    if (!signed_by(key, data_signature, hash.data(), hash.size())) return std::nullopt;
   } else if (!signed_by(key, data_signature, data.data(), data.size())) {
-    return false;
+    return std::nullopt;
   }
 
   auto trusted = lines[2].substr(trusted_prefix.size());
   std::vector<std::uint8_t> covered(data_signature, data_signature + signature_size);
   covered.insert(covered.end(), trusted.begin(), trusted.end());
-  return signed_by(key, global->data(), covered.data(), covered.size());
+  if (!signed_by(key, global->data(), covered.data(), covered.size())) return std::nullopt;
+  return std::string(trusted);
 }
 
 }  // namespace updates

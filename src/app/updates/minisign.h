@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace updates {
@@ -25,5 +26,10 @@ std::optional<PublicKey> parse_public_key(std::string_view text);
 // must cover the signature and its trusted comment, so an edited comment
 // fails too.
 bool verify(const PublicKey& key, std::span<const std::uint8_t> data, std::string_view signature);
+
+// The trusted comment of a signature that `verify` accepts; none for one it
+// refuses.
+std::optional<std::string> verified_comment(const PublicKey& key, std::span<const std::uint8_t> data,
+                                            std::string_view signature);
 
 }  // namespace updates

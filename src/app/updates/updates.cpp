@@ -1,6 +1,7 @@
 #include "app/updates/updates.h"
 
 #include "app/updates/minisign.h"
+#include "app/updates/signed_version.h"
 #include "app/updates/texts.h"
 
 namespace updates {
@@ -26,7 +27,12 @@ model::Result<std::optional<std::string>> fetch(const Context& context) {
   if (!release) return std::move(release).error();
   if (!*release) return std::optional<std::string>();
   auto package = client->download(**release);
-  if (!package) return std::move(package).error();
+  if (!package) {
+    // A validly signed package refused for its version means a feed that is
+    // broken or hostile: worth a line, unlike a download that failed.
+    if (!package.error().causes().empty()) context.log_failure(package.error());
+    return std::move(package).error();
+  }
 
   std::string version = (*release)->version;
   {
@@ -48,10 +54,15 @@ model::Result<bool> install(const Context& context) {
   if (!taken) return false;
 
   auto key = parse_public_key(context.config.public_key);
-  if (!key || !verify(*key, taken->bytes, taken->update.signature) ||
-      !replace_program(context.installation.program, taken->bytes)) {
-    return model::Error::invalid(text::install_failed);
+  auto running = parse_version(context.config.current_version);
+  auto comment = key ? verified_comment(*key, taken->bytes, taken->update.signature) : std::nullopt;
+  if (!running || !comment) return model::Error::invalid(text::install_failed);
+  if (auto refusal = version_refusal(*comment, taken->update.version, *running)) {
+    auto refused = model::Error::invalid(text::install_failed, std::move(*refusal));
+    context.log_failure(refused);
+    return refused;
   }
+  if (!replace_program(context.installation.program, taken->bytes)) return model::Error::invalid(text::install_failed);
   return true;
 }
 

@@ -7,7 +7,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <asio/local/stream_protocol.hpp>
 #include <asio/read.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
 #include <asio/write.hpp>
 
 #include "platform/folders/folders.h"
@@ -46,13 +49,21 @@ std::optional<sockaddr_un> address_of(const std::filesystem::path& path) {
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(asio::thread_pool& pool, int fd, std::function<void(Launch)> on_launch)
-      : acceptor_(pool), retry_(pool), on_launch_(std::move(on_launch)) {
+  Listener(asio::thread_pool& pool, int fd, std::function<void(Launch)> on_launch,
+           std::chrono::milliseconds message_patience)
+      : pool_(pool),
+        acceptor_(pool),
+        retry_(pool),
+        on_launch_(std::move(on_launch)),
+        message_patience_(message_patience) {
     acceptor_.assign(stream_protocol(), fd);
   }
 
   void accept() {
-    acceptor_.async_accept([self = shared_from_this()](std::error_code error, stream_protocol::socket socket) {
+    // Each connection on a strand of its own: its deadline and its read
+    // never run at once, however many threads the pool has.
+    acceptor_.async_accept(asio::make_strand(pool_), [self = shared_from_this()](std::error_code error,
+                                                                              stream_protocol::socket socket) {
       if (error == asio::error::operation_aborted) return;
       if (error) return self->accept_later();
       self->serve(std::move(socket));
@@ -71,16 +82,28 @@ class Listener : public std::enable_shared_from_this<Listener> {
 
  private:
   struct Connection {
-    explicit Connection(stream_protocol::socket s) : socket(std::move(s)) {}
+    explicit Connection(stream_protocol::socket s) : socket(std::move(s)), deadline(socket.get_executor()) {}
     stream_protocol::socket socket;
+    asio::steady_timer deadline;
     std::string message;
   };
 
   void serve(stream_protocol::socket socket) {
     if (!same_user(socket.native_handle())) return;
     auto connection = std::make_shared<Connection>(std::move(socket));
+    // A launch sends its few bytes at once. A client that stays silent
+    // would otherwise hold a descriptor for good, and enough of them fill
+    // the program's table, so that accepting (and so every later launch)
+    // stalls.
+    connection->deadline.expires_after(message_patience_);
+    connection->deadline.async_wait([connection](std::error_code error) {
+      if (error) return;
+      std::error_code ignored;
+      connection->socket.close(ignored);
+    });
     asio::async_read(connection->socket, asio::dynamic_buffer(connection->message, max_message),
                      [self = shared_from_this(), connection](std::error_code error, std::size_t) {
+                       connection->deadline.cancel();
                        // Only a message ended by its sender is complete.
                        if (error != asio::error::eof) return;
                        auto launch = decode(connection->message);
@@ -91,10 +114,22 @@ class Listener : public std::enable_shared_from_this<Listener> {
                      });
   }
 
+  asio::thread_pool& pool_;
   stream_protocol::acceptor acceptor_;
   asio::steady_timer retry_;
   std::function<void(Launch)> on_launch_;
+  std::chrono::milliseconds message_patience_;
 };
+
+// Bounds each blocking call on `fd` to the time left before `deadline`, at
+// least a millisecond (a zero timeout would mean none).
+void bound_calls(int fd, std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::max<long long>(
+      std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now()).count(), 1000);
+  const timeval timeout{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+}
 
 bool write_all(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -130,6 +165,41 @@ bool write_at_start(int fd, std::string_view data) {
     offset += written;
   }
   return true;
+}
+
+bool set_close_on_exec(int fd, bool close) {
+  const int flags = fcntl(fd, F_GETFD);
+  return flags >= 0 && fcntl(fd, F_SETFD, close ? flags | FD_CLOEXEC : flags & ~FD_CLOEXEC) == 0;
+}
+
+// A descriptor number as `pass_on` writes it; never one of the standard
+// three.
+std::optional<int> descriptor(std::string_view text) {
+  int fd = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
+  if (error != std::errc() || end != text.data() + text.size() || fd <= STDERR_FILENO) return std::nullopt;
+  return fd;
+}
+
+// Whether `fd` holds the lock on the file at `path`.
+bool holds_lock_of(int fd, const std::filesystem::path& path) {
+  struct stat opened {};
+  struct stat named {};
+  return fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 && S_ISREG(opened.st_mode) &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino && flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Whether `fd` is a Unix socket listening at `path`.
+bool listens_at(int fd, const std::filesystem::path& path) {
+  int listening = 0;
+  socklen_t length = sizeof listening;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || listening != 1) return false;
+  sockaddr_un address{};
+  length = sizeof address;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sun_family != AF_UNIX) {
+    return false;
+  }
+  return std::string_view(address.sun_path, strnlen(address.sun_path, sizeof address.sun_path)) == path.native();
 }
 
 std::string read_from_start(int fd) {
@@ -217,6 +287,29 @@ Guard::Acquired Guard::acquire(const std::filesystem::path& data_folder,
   return {std::unique_ptr<Guard>(new Guard(lock_fd, listen_fd, socket_path)), {}};
 }
 
+std::string Guard::pass_on() {
+  if (!primary_ || listen_fd_ < 0) return {};
+  if (!set_close_on_exec(lock_fd_, false) || !set_close_on_exec(listen_fd_, false)) return {};
+  return std::to_string(lock_fd_) + "," + std::to_string(listen_fd_);
+}
+
+std::unique_ptr<Guard> Guard::take_passed(std::string_view text, const std::filesystem::path& data_folder,
+                                          const std::filesystem::path& socket_folder) {
+  const auto comma = text.find(',');
+  if (comma == std::string_view::npos) return nullptr;
+  const auto lock_fd = descriptor(text.substr(0, comma));
+  const auto listen_fd = descriptor(text.substr(comma + 1));
+  if (!lock_fd || !listen_fd || *lock_fd == *listen_fd) return nullptr;
+  const auto socket_path = socket_folder / socket_name(data_folder);
+  if (!holds_lock_of(*lock_fd, data_folder / "instance.lock") || !listens_at(*listen_fd, socket_path) ||
+      !set_close_on_exec(*lock_fd, true) || !set_close_on_exec(*listen_fd, true)) {
+    close(*lock_fd);
+    close(*listen_fd);
+    return nullptr;
+  }
+  return std::unique_ptr<Guard>(new Guard(*lock_fd, *listen_fd, socket_path));
+}
+
 bool Guard::hand_over(const Launch& launch, std::chrono::milliseconds patience) const {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (true) {
@@ -224,11 +317,11 @@ bool Guard::hand_over(const Launch& launch, std::chrono::milliseconds patience) 
     const auto address = address_of(read_from_start(lock_fd_));
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
+    // Set before connecting: a running instance whose queue of connections
+    // is full (its descriptors used up, say) makes a Unix socket's connect
+    // wait, and the send timeout is what bounds that wait.
+    bound_calls(fd, deadline);
     if (address && connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
-      timeval timeout{static_cast<time_t>(std::max<long long>(left.count(), 1000) / 1000000),
-                      static_cast<suseconds_t>(std::max<long long>(left.count(), 1000) % 1000000)};
-      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
       char answer[8] = {};
       ssize_t got = -1;
       if (same_user(fd) && write_all(fd, encode(launch)) && shutdown(fd, SHUT_WR) == 0) {
@@ -245,8 +338,9 @@ bool Guard::hand_over(const Launch& launch, std::chrono::milliseconds patience) 
   }
 }
 
-void Guard::listen(asio::thread_pool& pool, std::function<void(Launch)> on_launch) {
-  auto listener = std::make_shared<Listener>(pool, listen_fd_, std::move(on_launch));
+void Guard::listen(asio::thread_pool& pool, std::function<void(Launch)> on_launch,
+                   std::chrono::milliseconds message_patience) {
+  auto listener = std::make_shared<Listener>(pool, listen_fd_, std::move(on_launch), message_patience);
   listen_fd_ = -1;
   listener->accept();
 }

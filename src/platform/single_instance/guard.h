@@ -45,13 +45,28 @@ class Guard {
   const std::filesystem::path& socket_path() const { return socket_path_; }
 
   // A later launch: hands `launch` to the running instance; true once it has
-  // confirmed receipt within `patience`.
+  // confirmed receipt within `patience`. Connecting, sending and waiting for
+  // the receipt all end with `patience`, however the running instance
+  // behaves.
   bool hand_over(const Launch& launch, std::chrono::milliseconds patience) const;
+
+  // The first launch, before it runs another program in its place: keeps the
+  // lock and the socket open across that exec and names them in the text
+  // returned, for `take_passed` in the program run.
+  std::string pass_on();
+  // The first launch's guard as `pass_on` named it in `text`, once it is
+  // checked to be the held lock of `data_folder` and the listening socket
+  // that `acquire` makes for it in `socket_folder`; none otherwise (the
+  // descriptors named are then closed, so that the caller may acquire).
+  static std::unique_ptr<Guard> take_passed(std::string_view text, const std::filesystem::path& data_folder,
+                                            const std::filesystem::path& socket_folder);
 
   // The first launch: accepts hand-overs on `pool` until the process ends and
   // gives each to `on_launch` on a thread of the pool. Connections from
-  // another user are closed unread.
-  void listen(asio::thread_pool& pool, std::function<void(Launch)> on_launch);
+  // another user are closed unread, and so is one that has not delivered a
+  // whole message within `message_patience`.
+  void listen(asio::thread_pool& pool, std::function<void(Launch)> on_launch,
+              std::chrono::milliseconds message_patience = std::chrono::seconds(5));
 
  private:
   Guard(int lock_fd, int listen_fd, std::filesystem::path socket_path);

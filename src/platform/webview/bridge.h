@@ -22,6 +22,8 @@ inline constexpr const char* trace_handler = "corvantaTrace";
 std::string_view bridge_script();
 
 // A command message as the page's bridge sends it: {"command": text, "args": any}.
+// None for anything else, and for a message nested deeper than the program's
+// JSON depth limit.
 struct CommandMessage {
   std::string command;
   nlohmann::json args;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 namespace platform::webview {
 
 Route route_command(std::string_view command, const Grants& grants, std::string_view window_label) {
@@ -12,7 +14,12 @@ Route route_command(std::string_view command, const Grants& grants, std::string_
 }
 
 std::string refusal_text(std::string_view command) {
-  return "Command " + std::string(command) + " not allowed by ACL";
+  // The name is the page's own text: quoted and escaped whole, so that a
+  // NUL or a quote in it can neither cut the answer short nor blur where
+  // the name ends.
+  const std::string quoted =
+      nlohmann::json(std::string(command)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return "Command " + quoted + " not allowed by ACL";
 }
 
 }  // namespace platform::webview

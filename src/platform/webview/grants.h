@@ -21,7 +21,8 @@ enum class Route { program, shell, refused };
 // Where a command from the page of the window `window_label` goes.
 Route route_command(std::string_view command, const Grants& grants, std::string_view window_label);
 
-// The failure a refused command answers with.
+// The failure a refused command answers with; it names the command as a
+// JSON string.
 std::string refusal_text(std::string_view command);
 
 }  // namespace platform::webview

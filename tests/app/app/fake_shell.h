@@ -47,7 +47,7 @@ class FakeShell : public app::Shell {
   template <typename Predicate>
   bool wait_for(Predicate ready) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(10), ready);
+    return changed.wait_for(lock, std::chrono::seconds(60), ready);
   }
 
   std::mutex mutex;

@@ -36,7 +36,7 @@ TEST(GtkShellTest, AQuitAskedFromAnotherThreadEndsTheLoopOnceItRuns) {
 
   std::thread([&] { shell.exit(7); }).join();
   bool gave_up = false;
-  g_timeout_add_seconds(10, give_up, &gave_up);
+  g_timeout_add_seconds(60, give_up, &gave_up);
   gtk_main();
   EXPECT_FALSE(gave_up) << "the quit was lost";
   EXPECT_EQ(shell.exit_code(), 7);

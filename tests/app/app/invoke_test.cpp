@@ -13,7 +13,8 @@ TEST_F(InvokeTest, WithoutAHandlerEveryNameIsLeftToTheShell) {
   bool answered = false;
   EXPECT_FALSE(app::on_invoke(app, "snapshot", nlohmann::json::object(), [&](app::Reply) { answered = true; }));
   EXPECT_FALSE(answered);
-  EXPECT_EQ(app::not_found("Snapshot"), "Command Snapshot not found");
+  EXPECT_EQ(app::not_found("Snapshot"), R"(Command "Snapshot" not found)");
+  EXPECT_EQ(app::not_found(std::string("snap\0shot", 9)), R"(Command "snap\u0000shot" not found)");
 }
 
 TEST_F(InvokeTest, ThePluggedInHandlerGetsTheMessageAndDecidesWhetherItIsACommand) {

@@ -1,11 +1,16 @@
 // The program itself, under a virtual display and a private session bus.
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
+#include "platform/single_instance/guard.h"
 #include "process.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
@@ -48,14 +53,14 @@ class ProgramTest : public ::testing::Test {
   std::filesystem::path runtime_dir() const { return temp_.path() / "runtime"; }
   std::filesystem::path store_dir() const { return data_home() / "com.corvanta.desktop"; }
 
-  std::unique_ptr<Process> launch(std::vector<std::string> arguments = {}) {
+  std::unique_ptr<Process> launch(std::vector<std::string> arguments = {},
+                                  std::map<std::string, std::string> environment = {}) {
     arguments.insert(arguments.begin(), program());
-    return std::make_unique<Process>(arguments, std::map<std::string, std::string>{
-                                                    {"XDG_DATA_HOME", data_home().string()},
-                                                    {"XDG_RUNTIME_DIR", runtime_dir().string()},
-                                                    {"HOME", temp_.path().string()},
-                                                    {"CORVANTA_TRACE_PAGE", "1"},
-                                                });
+    environment.insert({{"XDG_DATA_HOME", data_home().string()},
+                        {"XDG_RUNTIME_DIR", runtime_dir().string()},
+                        {"HOME", temp_.path().string()},
+                        {"CORVANTA_TRACE_PAGE", "1"}});
+    return std::make_unique<Process>(arguments, environment);
   }
 
   // The page loaded and its first command was answered: the snapshot of
@@ -92,6 +97,50 @@ TEST_F(ProgramTest, BackgroundStartStaysHiddenUntilASecondLaunch) {
 
   running->signal(SIGTERM);
   EXPECT_EQ(running->wait_exit(), 0) << running->output();
+}
+
+TEST_F(ProgramTest, ALaunchThatHandsOverLoadsNoDesktopLibrary) {
+  auto running = launch({"--background"});
+  expect_page_answered(*running);
+
+  // The dynamic loader names every library it loads.
+  auto second = launch({}, {{"LD_DEBUG", "libs"}});
+  EXPECT_EQ(second->wait_exit(), 0) << second->output();
+  EXPECT_TRUE(window_becomes(true)) << "the second launch did not bring the window forward";
+  for (const char* library : {"libgtk-3.so", "libwebkit2gtk", "libjavascriptcoregtk", "libsqlite3.so", "libcurl.so"}) {
+    EXPECT_EQ(second->output().find(library), std::string::npos) << library << " was loaded";
+  }
+  EXPECT_NE(second->output().find("libc.so"), std::string::npos) << "the loader did not report: " << second->output();
+
+  running->signal(SIGTERM);
+  EXPECT_EQ(running->wait_exit(), 0) << running->output();
+}
+
+TEST_F(ProgramTest, ALaunchThatTheInstanceDoesNotTakeEndsAndSaysSo) {
+  // An instance that holds the program's data and accepts nothing, its queue
+  // of connections full: a connect to it waits.
+  auto instance = platform::single_instance::Guard::acquire(store_dir(), runtime_dir() / "com.corvanta.desktop");
+  ASSERT_TRUE(instance.guard && instance.guard->primary()) << instance.failure;
+  std::vector<int> queued;
+  while (queued.size() < 1000) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, instance.guard->socket_path().c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd);
+      break;
+    }
+    queued.push_back(fd);
+  }
+  ASSERT_LT(queued.size(), 1000u) << "the queue never filled";
+
+  auto later = launch();
+  EXPECT_EQ(later->wait_exit(), 1) << later->output();
+  EXPECT_NE(later->output().find("Corvanta is already running but did not answer"), std::string::npos)
+      << later->output();
+  EXPECT_FALSE(std::filesystem::exists(store_dir() / "queue.sqlite")) << "the launch started a second instance";
+  for (int fd : queued) close(fd);
 }
 
 TEST_F(ProgramTest, AnUnreadableSignedInAccountStopsTheStart) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/app/handlers.h"
 #include "app/app/state.h"
 #include "app_fixture.h"
@@ -22,6 +24,19 @@ TEST_F(UpdaterTest, ContextSpeaksThroughTheShell) {
   std::lock_guard lock(shell_.mutex);
   EXPECT_EQ(shell_.events.front().event, "desktop:changed");
   EXPECT_EQ(shell_.notifications.front(), (app_test::FakeShell::Notified{"An update is ready", "Restart to install it."}));
+}
+
+TEST_F(UpdaterTest, RefusedPackagesAreLoggedUnderTheUpdateLabel) {
+  auto& app = started_app();
+  app::Updater updater(updates::Installation{temp_.path() / "corvanta-desktop", {}});
+  updater.context(app).log_failure(
+      model::Error::invalid("The update could not be downloaded. Retry later", "signed as version 0.1.5"));
+  std::ifstream log(folders().logs / "corvanta.log");
+  std::string line;
+  ASSERT_TRUE(std::getline(log, line));
+  EXPECT_NE(line.find(" update: The update could not be downloaded. Retry later | signed as version 0.1.5"),
+            std::string::npos)
+      << line;
 }
 
 TEST_F(UpdaterTest, ARestartLeavesOutTheLaunchsLinks) {

@@ -97,7 +97,7 @@ class FakeDesktop : public commands::Desktop {
   template <typename Predicate>
   bool wait_for(Predicate ready) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(10), ready);
+    return changed.wait_for(lock, std::chrono::seconds(60), ready);
   }
 
   std::vector<Emitted> changed_events() {

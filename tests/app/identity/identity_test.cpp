@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/identity/proof_key.h"
+#include "app/network/client.h"
 #include "support/fake_workspace.h"
 #include "support/temp_dir.h"
 #include "url/form.h"
@@ -284,6 +285,17 @@ TEST_F(SignInTest, AFailedExchangeUsesTheAttemptUpAndStoresNothing) {
   EXPECT_FALSE(active_account());
   EXPECT_TRUE(signed_in_.empty());
   EXPECT_EQ(shows_, 0);
+}
+
+TEST_F(SignInTest, AnExchangeAnswerPastTheLimitFailsAndItsLogLineNamesTheLimit) {
+  exchange_reply_.padding = network::answer_limit;
+  identity::complete_sign_in(context(), link("c", start()));
+  ASSERT_EQ(failures_.size(), 1u);
+  EXPECT_EQ(failures_[0].text, "The connection failed. Check your internet connection and retry");
+  ASSERT_FALSE(failures_[0].causes.empty());
+  EXPECT_EQ(failures_[0].causes.front(), "the answer is larger than the limit of 16 MiB");
+  EXPECT_TRUE(fake_.keychain().items().empty());
+  EXPECT_FALSE(active_account());
 }
 
 TEST_F(SignInTest, KeychainFailuresStopBeforeTheAccountIsStored) {

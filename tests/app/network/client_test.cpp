@@ -74,6 +74,41 @@ TEST(ClientTest, ADroppedConnectionIsANetworkError) {
   ASSERT_FALSE(response.error().causes().empty());
 }
 
+TEST(ClientTest, AnAnswerIsCollectedUpToTheLimitAndNoFurther) {
+  FakeWorkspace fake;
+  const std::string start = R"({"data":[]})";
+  struct Case {
+    const char* name;
+    Reply reply;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"at the limit", Reply{.body = start, .padding = network::answer_limit - start.size()}, true},
+      {"past it", Reply{.body = start, .padding = network::answer_limit - start.size() + 1}, false},
+      {"past it in chunks", Reply{.body = start, .padding = network::answer_limit, .chunked = true}, false},
+  };
+  for (const auto& c : cases) {
+    fake.on("GET", "/x", c.reply);
+    auto response = send(fake.origin() + "/x", network::Method::Get);
+    if (c.fits) {
+      ASSERT_TRUE(response.ok()) << c.name << ": " << response.error().debug();
+      EXPECT_EQ(response->body.size(), network::answer_limit) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(response.ok()) << c.name;
+    EXPECT_TRUE(response.error().is(model::Error::Kind::Network)) << c.name;
+    ASSERT_FALSE(response.error().causes().empty()) << c.name;
+    EXPECT_EQ(response.error().causes().front(), "the answer is larger than the limit of 16 MiB") << c.name;
+  }
+
+  // A refusal's status counts, however long its body.
+  fake.on("GET", "/x", Reply{.status = 500, .body = start, .padding = 2 * network::answer_limit});
+  auto refused = send(fake.origin() + "/x", network::Method::Get);
+  ASSERT_TRUE(refused.ok()) << refused.error().debug();
+  EXPECT_EQ(refused->status, 500);
+  EXPECT_TRUE(refused->body.empty());
+}
+
 TEST(ClientTest, HandsOnTheCheckedSerialisationNotTheTypedText) {
   FakeWorkspace fake;
   fake.on("GET", "/a/c", Reply{.status = 200});

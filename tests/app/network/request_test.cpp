@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "app/network/credential.h"
 #include "support/fake_workspace.h"
 
@@ -108,6 +111,40 @@ TEST_F(RequestTest, MapsEveryAnswerThatIsNoReadableSuccess) {
     }
   }
   for (const auto& sent : fake_.requests()) EXPECT_EQ(sent.path, "/api/v1/thing");
+}
+
+// The process's peak resident memory since the last `reset_peak_memory`, in
+// MiB.
+std::size_t peak_memory_mib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6)) / 1024;
+  }
+  ADD_FAILURE() << "no VmHWM in /proc/self/status";
+  return 0;
+}
+
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+TEST_F(RequestTest, AnswersPastTheLimitFailAndMemoryStaysFlat) {
+  // Valid JSON, 1 GiB long: a workspace could send it for any list.
+  fake_.on("GET", "/api/v1/clients/browse",
+           Reply{.body = R"({"data":[],"next_page":null})", .padding = std::size_t{1} << 30, .chunked = true});
+  // The page asks again after a failed list.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    reset_peak_memory();
+    const std::size_t before = peak_memory_mib();
+    auto answer = get("/clients/browse?page=1");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().text(), connection_text);
+    ASSERT_FALSE(answer.error().causes().empty());
+    EXPECT_NE(answer.error().causes().front().find("16 MiB"), std::string::npos) << answer.error().debug();
+    // What the bound and the buffer's growth take (some 32 MiB; more under
+    // AddressSanitizer, which keeps freed memory aside), nothing like the
+    // answer's length.
+    EXPECT_LT(peak_memory_mib() - before, 256u) << "attempt " << attempt;
+  }
 }
 
 TEST_F(RequestTest, NothingIsSentWithoutAUsableToken) {

@@ -32,6 +32,9 @@ inline void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
 
 inline std::string error_text(const model::Error& error) { return error.text(); }
 
+// A trusted comment as a release signs it: it names the package's version.
+inline std::string version_comment(const std::string& version) { return "timestamp:1700000000\tversion:" + version; }
+
 // A running program of the current version, a signing key and its feed.
 class UpdateFixture : public ::testing::Test {
  protected:
@@ -40,11 +43,17 @@ class UpdateFixture : public ::testing::Test {
     std::filesystem::permissions(program, std::filesystem::perms(0750));
   }
 
-  // The feed offers `version`, the package is `package` signed as given.
+  // The feed offers `version`, the package is `package` signed as given, or
+  // else signed for that version.
   void offer(const std::string& version, const Bytes& package = new_program, const std::string& signature = "") {
     server.answer_package(package);
     server.answer_manifest(200, platform_manifest(version, server.url("/package"),
-                                                  signature.empty() ? signer.sign(package) : signature));
+                                                  signature.empty() ? sign(package, version) : signature));
+  }
+
+  // `package` signed as a release of `version`.
+  std::string sign(const Bytes& package, const std::string& version = "0.2.0", Form form = Form::prehashed) const {
+    return signer.sign(package, form, version_comment(version));
   }
 
   void empty_slot() {
@@ -68,6 +77,8 @@ class UpdateFixture : public ::testing::Test {
   updates::ReadySlot slot;
   int changed = 0;
   std::vector<std::pair<std::string, std::string>> notifications;
+  // The first cause of each failure logged.
+  std::vector<std::string> logged;
   updates::Context context{
       .ready_update = slot,
       .config = {.feed = server.url(manifest_path),
@@ -77,6 +88,8 @@ class UpdateFixture : public ::testing::Test {
       .installation = {.program = program, .arguments = {"corvanta"}},
       .changed = [this] { ++changed; },
       .notify = [this](const std::string& title, const std::string& body) { notifications.emplace_back(title, body); },
+      .log_failure =
+          [this](const model::Error& error) { logged.push_back(error.causes().empty() ? "" : error.causes().front()); },
   };
 };
 

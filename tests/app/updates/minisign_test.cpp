@@ -34,6 +34,16 @@ class MinisignTest : public ::testing::Test {
   updates::PublicKey key = *updates::parse_public_key(signer.public_key());
 };
 
+TEST_F(MinisignTest, GivesTheTrustedCommentOnlyOfASignatureThatVerifies) {
+  const std::string comment = "timestamp:1700000000\tversion:0.2.0";
+  const std::string signature = signer.sign(package, Form::prehashed, comment);
+  EXPECT_EQ(updates::verified_comment(key, package, signature), comment);
+  auto tampered = package;
+  tampered.back() ^= 1;
+  EXPECT_FALSE(updates::verified_comment(key, tampered, signature));
+  EXPECT_FALSE(updates::verified_comment(key, package, with_line(signature, 2, "trusted comment: version:9.9.9")));
+}
+
 TEST_F(MinisignTest, AcceptsBothSignatureForms) {
   ASSERT_EQ(signer.public_key().size(), 152u);
   EXPECT_TRUE(updates::verify(key, package, signer.sign(package, Form::plain)));

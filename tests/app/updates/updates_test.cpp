@@ -69,7 +69,7 @@ TEST_F(UpdatesTest, NewerVersionWaitsAndStopsFurtherRequests) {
 
 TEST_F(UpdatesTest, BothSignatureFormsAreAccepted) {
   for (Form form : {Form::plain, Form::prehashed}) {
-    offer("0.2.0", new_program, signer.sign(new_program, form));
+    offer("0.2.0", new_program, sign(new_program, "0.2.0", form));
     auto fetched = updates::fetch(context);
     ASSERT_TRUE(fetched.ok()) << error_text(fetched.error());
     EXPECT_EQ(updates::waiting(slot), std::optional<std::string>("0.2.0"));
@@ -81,7 +81,7 @@ TEST_F(UpdatesTest, PackagesThatFailTheirCheckAreNeverStored) {
   Signer other;
   Bytes tampered = new_program;
   tampered.back() ^= 1;
-  std::string file = updates_test::unbase64(signer.sign(new_program));
+  std::string file = updates_test::unbase64(sign(new_program));
   auto comment = file.find("trusted comment: ", file.find('\n'));
   std::string edited_comment = updates_test::base64(file.insert(comment + 17, "x"));
   Bytes large(4096, 'x');
@@ -95,11 +95,11 @@ TEST_F(UpdatesTest, PackagesThatFailTheirCheckAreNeverStored) {
     std::size_t limit = std::size_t{512} << 20;
   };
   const Case cases[] = {
-      {"tampered package", tampered, signer.sign(new_program)},
-      {"another key", new_program, other.sign(new_program)},
+      {"tampered package", tampered, sign(new_program)},
+      {"another key", new_program, other.sign(new_program, Form::prehashed, updates_test::version_comment("0.2.0"))},
       {"edited trusted comment", new_program, edited_comment},
-      {"package missing", new_program, signer.sign(new_program), 404},
-      {"package over the limit", large, signer.sign(large), 200, 1024},
+      {"package missing", new_program, sign(new_program), 404},
+      {"package over the limit", large, sign(large), 200, 1024},
   };
   for (const auto& c : cases) {
     offer("0.2.0", new_program, c.signature);
@@ -112,6 +112,62 @@ TEST_F(UpdatesTest, PackagesThatFailTheirCheckAreNeverStored) {
   }
   EXPECT_EQ(server.package_requests(), static_cast<int>(std::size(cases)));
   EXPECT_EQ(changed, 0);
+  EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(UpdatesTest, APackageSignedForAnotherVersionIsRefusedAndLogged) {
+  struct Case {
+    const char* what;
+    std::string offered;
+    std::string comment;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"an old release offered as new", "9.9.9", updates_test::version_comment("0.1.5"), "signed as version 0.1.5"},
+      {"a signature that names no version", "0.2.0", "timestamp:1700000000", "names no single version"},
+      {"a signature that names two", "0.2.0", "version:0.2.0 version:0.2.0", "names no single version"},
+      {"a version that is only alike", "0.2.0", "version:0.2.0+rebuilt", "signed as version 0.2.0+rebuilt"},
+  };
+  for (const auto& c : cases) {
+    logged.clear();
+    offer(c.offered, new_program, signer.sign(new_program, Form::prehashed, c.comment));
+    auto fetched = updates::fetch(context);
+    ASSERT_FALSE(fetched.ok()) << c.what;
+    EXPECT_EQ(error_text(fetched.error()), updates::text::download_failed) << c.what;
+    EXPECT_FALSE(updates::waiting(slot)) << c.what;
+    ASSERT_EQ(logged.size(), 1u) << c.what;
+    EXPECT_NE(logged[0].find(c.reason), std::string::npos) << c.what << ": " << logged[0];
+  }
+  EXPECT_EQ(changed, 0);
+  EXPECT_TRUE(notifications.empty());
+  EXPECT_EQ(read_bytes(program), old_program);
+}
+
+TEST_F(UpdatesTest, InstallChecksTheSignedVersionAgain) {
+  struct Case {
+    const char* what;
+    std::string version;
+    std::string signed_as;
+  };
+  const Case cases[] = {
+      {"waiting as the running version", "0.1.11", "0.1.11"},
+      {"waiting as an older one", "0.1.5", "0.1.5"},
+      {"waiting under another number than signed", "0.2.0", "0.1.5"},
+  };
+  for (const auto& c : cases) {
+    logged.clear();
+    {
+      auto locked = updates::ready(slot);
+      ASSERT_TRUE(locked.ok());
+      **locked = updates::Ready{{c.version, server.url("/package"), sign(new_program, c.signed_as)}, new_program};
+    }
+    auto installed = updates::install(context);
+    ASSERT_FALSE(installed.ok()) << c.what;
+    EXPECT_EQ(error_text(installed.error()), updates::text::install_failed) << c.what;
+    EXPECT_EQ(logged.size(), 1u) << c.what;
+    EXPECT_FALSE(updates::waiting(slot)) << c.what;
+    EXPECT_EQ(read_bytes(program), old_program) << c.what;
+  }
 }
 
 TEST_F(UpdatesTest, StreamPastTheLimitIsCutOff) {
@@ -128,7 +184,7 @@ TEST_F(UpdatesTest, StreamPastTheLimitIsCutOff) {
 }
 
 TEST_F(UpdatesTest, FeedFailuresAreCheckFailures) {
-  std::string valid = platform_manifest("0.2.0", server.url("/package"), signer.sign(new_program));
+  std::string valid = platform_manifest("0.2.0", server.url("/package"), sign(new_program));
   struct Case {
     const char* what;
     int status;
@@ -139,7 +195,7 @@ TEST_F(UpdatesTest, FeedFailuresAreCheckFailures) {
       {"redirect", 302, valid},
       {"not JSON", 200, "{\"version\":"},
       {"no entry for this computer", 200, R"({"version":"0.2.0","platforms":{"darwin-x86_64":{"url":"u","signature":"s"}}})"},
-      {"version not semantic", 200, platform_manifest("v0.2.0", server.url("/package"), signer.sign(new_program))},
+      {"version not semantic", 200, platform_manifest("v0.2.0", server.url("/package"), sign(new_program))},
   };
   server.answer_package(new_program);
   for (const auto& c : cases) {
@@ -275,10 +331,10 @@ TEST_F(UpdatesTest, FailedInstallLeavesTheProgramAndNothingWaiting) {
     std::filesystem::path target;
   };
   const Case cases[] = {
-      {"package changed after download", changed_after_download, signer.sign(new_program), program},
-      {"signed package that is not a program", script, signer.sign(script), program},
-      {"program file missing", new_program, signer.sign(new_program), folder.path() / "missing"},
-      {"program path is a folder", new_program, signer.sign(new_program), folder.path() / "folder"},
+      {"package changed after download", changed_after_download, sign(new_program), program},
+      {"signed package that is not a program", script, sign(script), program},
+      {"program file missing", new_program, sign(new_program), folder.path() / "missing"},
+      {"program path is a folder", new_program, sign(new_program), folder.path() / "folder"},
   };
   for (const auto& c : cases) {
     {

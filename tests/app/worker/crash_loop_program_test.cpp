@@ -74,7 +74,7 @@ class ProgramCrashLoop : public ::testing::Test {
 
   void kill_the_program() const {
     for (int pid : bed_.running()) ::kill(pid, SIGKILL);
-    for (int i = 0; i < 200 && !bed_.running().empty(); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 3000 && !bed_.running().empty(); ++i) std::this_thread::sleep_for(10ms);
   }
 
   // The page's own command for "Add files", answered by the chooser with

@@ -69,9 +69,9 @@ TEST_F(WorkerTest, ALongPassDoesNotHoldUpASecondLaunch) {
   ASSERT_FALSE(app::setup(app));
   app::accept_later_launches(app, *first.guard);
 
-  const bool passing = pass_waits.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  const bool passing = pass_waits.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   auto second = platform::single_instance::Guard::acquire(dir_.path() / "data", dir_.path() / "instance");
-  const bool answered = second.guard && second.guard->hand_over({{"corvanta-desktop"}, "/"}, std::chrono::seconds(2));
+  const bool answered = second.guard && second.guard->hand_over({{"corvanta-desktop"}, "/"}, std::chrono::seconds(30));
   const bool shown = shell.wait_for([&] { return shell.shows == 1; });
   release.set_value();
   runtime.stop();

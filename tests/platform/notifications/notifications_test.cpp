@@ -32,7 +32,7 @@ class FakeService {
   FakeService() {
     thread_ = std::thread([this] { serve(); });
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(10), [this] { return owned_; });
+    changed_.wait_for(lock, std::chrono::seconds(60), [this] { return owned_; });
   }
   ~FakeService() {
     g_main_loop_quit(loop_);

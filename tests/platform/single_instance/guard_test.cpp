@@ -1,5 +1,6 @@
 #include "platform/single_instance/guard.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -130,6 +133,154 @@ TEST(GuardTest, HandOverFailsWhenTheRunningInstanceNeverAnswers) {
   auto second = Guard::acquire(temp.path() / "i", temp.path() / "i");
   ASSERT_TRUE(first.guard && second.guard);
   EXPECT_FALSE(second.guard->hand_over({{"prog"}, "/"}, 300ms));
+}
+
+// A raw client of the instance's socket, as anything of this user could open.
+int connect_to(const std::filesystem::path& socket_path, int flags = 0) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socket_path.c_str());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the other side closes `fd` within a generous wait.
+bool closed_by_peer(int fd) {
+  const timeval patience{60, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  char byte;
+  ssize_t got;
+  do got = recv(fd, &byte, 1, 0);
+  while (got < 0 && errno == EINTR);
+  return got == 0;
+}
+
+TEST(GuardTest, ConnectionsThatSendNoWholeMessageAreClosed) {
+  test_support::TempDir temp;
+  const auto folder = temp.path() / "i";
+  auto first = Guard::acquire(folder, folder);
+  ASSERT_TRUE(first.guard && first.guard->primary()) << first.failure;
+  asio::thread_pool pool(2);
+  Received received;
+  first.guard->listen(pool, received.sink(), 200ms);
+
+  const int silent = connect_to(first.guard->socket_path());
+  const int unfinished = connect_to(first.guard->socket_path());
+  ASSERT_GE(silent, 0);
+  ASSERT_GE(unfinished, 0);
+  const std::string part = encode({{"prog", "corvanta-desktop://x"}, "/"}).substr(0, 6);
+  ASSERT_EQ(send(unfinished, part.data(), part.size(), MSG_NOSIGNAL), static_cast<ssize_t>(part.size()));
+  EXPECT_TRUE(closed_by_peer(silent));
+  EXPECT_TRUE(closed_by_peer(unfinished));
+  close(silent);
+  close(unfinished);
+
+  // Later launches are served as before, and nothing of the cut ones arrived.
+  auto second = Guard::acquire(folder, folder);
+  ASSERT_TRUE(second.guard);
+  EXPECT_TRUE(second.guard->hand_over({{"prog", "mine"}, "/"}, 10s));
+  ASSERT_TRUE(received.wait_for_count(1));
+  EXPECT_EQ(received.launches.size(), 1u);
+  EXPECT_EQ(received.launches[0].arguments, (std::vector<std::string>{"prog", "mine"}));
+  pool.stop();
+  pool.join();
+}
+
+TEST(GuardTest, AHandOverEndsInTimeWhenTheInstanceTakesNoConnection) {
+  test_support::TempDir temp;
+  const auto folder = temp.path() / "i";
+  auto first = Guard::acquire(folder, folder);
+  ASSERT_TRUE(first.guard && first.guard->primary()) << first.failure;
+  // An instance that accepts nothing, its queue of connections full: a
+  // connect to it waits.
+  std::vector<int> queued;
+  for (int fd; queued.size() < 1000 && (fd = connect_to(first.guard->socket_path(), SOCK_NONBLOCK)) >= 0;) {
+    queued.push_back(fd);
+  }
+  ASSERT_LT(queued.size(), 1000u) << "the queue never filled";
+
+  auto second = Guard::acquire(folder, folder);
+  ASSERT_TRUE(second.guard && !second.guard->primary());
+  // In a child, so that a hand-over that never ends cannot hang the test.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(second.guard->hand_over({{"prog"}, "/"}, 300ms) ? 0 : 1);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 1200 && ended == 0; ++i) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(50ms);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the hand-over never ended";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "a hand-over nobody received counted as done";
+  for (int fd : queued) close(fd);
+}
+
+bool closes_on_exec(int fd) { return (fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0; }
+
+TEST(GuardTest, TheFirstLaunchPassesItsInstanceOnAcrossAnExec) {
+  test_support::TempDir temp;
+  const auto data = temp.path() / "data";
+  const auto sockets = temp.path() / "run";
+  auto first = Guard::acquire(data, sockets);
+  ASSERT_TRUE(first.guard && first.guard->primary()) << first.failure;
+  const std::string passed = first.guard->pass_on();
+  const auto comma = passed.find(',');
+  ASSERT_NE(comma, std::string::npos) << passed;
+  const int lock_fd = std::stoi(passed.substr(0, comma));
+  const int listen_fd = std::stoi(passed.substr(comma + 1));
+  EXPECT_FALSE(closes_on_exec(lock_fd));
+  EXPECT_FALSE(closes_on_exec(listen_fd));
+
+  // The program run in the launcher's place, as a child that inherits the
+  // descriptors: it takes the instance over and serves one later launch.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto taken = Guard::take_passed(passed, data, sockets);
+    if (!taken || !taken->primary() || taken->socket_path() != first.guard->socket_path()) _exit(2);
+    if (!closes_on_exec(lock_fd) || !closes_on_exec(listen_fd)) _exit(3);
+    asio::thread_pool pool(1);
+    Received received;
+    taken->listen(pool, received.sink());
+    _exit(received.wait_for_count(1) && received.launches[0].arguments.back() == "after" ? 0 : 4);
+  }
+  auto later = Guard::acquire(data, sockets);
+  ASSERT_TRUE(later.guard && !later.guard->primary());
+  EXPECT_TRUE(later.guard->hand_over({{"prog", "after"}, "/"}, 10s));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(GuardTest, OnlyAHeldInstanceOfTheSameDataIsTakenOver) {
+  test_support::TempDir temp;
+  const auto sockets = temp.path() / "run";
+  for (const char* text : {"", "7", "a,b", "1,2", "5,5", "-4,9", "12,13x"}) {
+    EXPECT_FALSE(Guard::take_passed(text, temp.path() / "data", sockets)) << text;
+  }
+  // Another data folder's instance is not this one's; its descriptors are
+  // closed, so that this data folder can be acquired as usual.
+  auto other = Guard::acquire(temp.path() / "other", sockets);
+  ASSERT_TRUE(other.guard && other.guard->primary()) << other.failure;
+  const std::string passed = other.guard->pass_on();
+  const int lock_fd = std::stoi(passed.substr(0, passed.find(',')));
+  EXPECT_FALSE(Guard::take_passed(passed, temp.path() / "data", sockets));
+  EXPECT_EQ(fcntl(lock_fd, F_GETFD), -1) << "the refused descriptors stayed open";
+  other.guard.reset();
+  auto own = Guard::acquire(temp.path() / "other", sockets);
+  ASSERT_TRUE(own.guard);
+  EXPECT_TRUE(own.guard->primary()) << "the refused instance's lock was kept";
 }
 
 TEST(GuardTest, AnOpenFolderIsNarrowedToItsOwner) {

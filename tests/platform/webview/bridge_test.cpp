@@ -32,6 +32,23 @@ TEST(CommandMessageTest, RefusesMalformedMessages) {
   }
 }
 
+// A message whose arguments are `depth` arrays inside one another.
+std::string nested_message(std::size_t depth) {
+  return R"({"command":"retry","args":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
+TEST(CommandMessageTest, NestingIsBoundLikeEveryOtherJsonRead) {
+  // The message's own object is the first level.
+  EXPECT_TRUE(read_command_message(nested_message(127)));
+  EXPECT_FALSE(read_command_message(nested_message(128)));
+  // Deep enough to exhaust the stack if it were copied.
+  EXPECT_FALSE(read_command_message(nested_message(200'000)));
+  std::string deep_objects = R"({"command":"retry","args":)";
+  for (int i = 0; i < 200'000; ++i) deep_objects += R"({"a":)";
+  deep_objects += "1" + std::string(200'000, '}') + "}";
+  EXPECT_FALSE(read_command_message(deep_objects));
+}
+
 TEST(EventScriptTest, CarriesOnlyAsciiJsonAroundFixedText) {
   const nlohmann::json payload = "end\"); alert(1); (\" \u2028 </script> é";
   const std::string script = event_script("desktop:sign-in-failed", payload);

@@ -49,8 +49,10 @@ TEST(GrantsTest, TheGrantsHoldExactlySixShellCommands) {
   for (const auto& command : configured().commands) EXPECT_TRUE(command.starts_with("shell:")) << command;
 }
 
-TEST(GrantsTest, RefusalNamesTheCommand) {
-  EXPECT_EQ(refusal_text("shell:dialog.open"), "Command shell:dialog.open not allowed by ACL");
+TEST(GrantsTest, RefusalQuotesTheWholeCommandName) {
+  EXPECT_EQ(refusal_text("shell:dialog.open"), R"(Command "shell:dialog.open" not allowed by ACL)");
+  EXPECT_EQ(refusal_text(std::string_view("shell:a\0b\"c", 11)), R"(Command "shell:a\u0000b\"c" not allowed by ACL)");
+  EXPECT_EQ(refusal_text("shell:\xff"), "Command \"shell:\xEF\xBF\xBD\" not allowed by ACL");
 }
 
 }  // namespace

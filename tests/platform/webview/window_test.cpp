@@ -103,9 +103,12 @@ TEST_F(WindowTest, PageReachesTheProgramOnlyThroughTheBridgeAndItsPolicy) {
   EXPECT_EQ(r["scale"], nlohmann::json({{"value", 1}}));
   EXPECT_EQ(r["emitted"], nlohmann::json({{"value", nullptr}}));
   EXPECT_EQ(r["selfEvents"], nlohmann::json::parse(R"([{"n":1},{"n":3}])"));
-  EXPECT_EQ(r["refused"], nlohmann::json({{"failure", "Command shell:dialog.open not allowed by ACL"}}));
+  EXPECT_EQ(r["refused"], nlohmann::json({{"failure", R"(Command "shell:dialog.open" not allowed by ACL)"}}));
   EXPECT_EQ(r["refusedLookalike"],
-            nlohmann::json({{"failure", "Command shell:window.scale_factor2 not allowed by ACL"}}));
+            nlohmann::json({{"failure", R"(Command "shell:window.scale_factor2" not allowed by ACL)"}}));
+  EXPECT_EQ(r["refusedWithNul"],
+            nlohmann::json({{"failure", R"(Command "shell:dialog\u0000.open" not allowed by ACL)"}}));
+  EXPECT_EQ(r["deep"], nlohmann::json({{"failure", "The command message is not valid"}}));
   const std::string violations = r["violations"].dump();
   EXPECT_NE(violations.find("script-src"), std::string::npos) << violations;
   EXPECT_NE(violations.find("img-src"), std::string::npos) << violations;

@@ -56,6 +56,15 @@ async function probe() {
   result.selfEvents = echoed;
   result.refused = await outcome(window.__corvanta.invoke("shell:dialog.open", {}));
   result.refusedLookalike = await outcome(window.__corvanta.invoke("shell:window.scale_factor2", {}));
+  result.refusedWithNul = await outcome(window.__corvanta.invoke("shell:dialog\u0000.open", {}));
+  // Past the bridge: a message nested far deeper than any JSON read allows.
+  const depth = 200000;
+  result.deep = await outcome(
+    window.webkit.messageHandlers.corvanta
+      .postMessage(`{"command":"echo","args":${"[".repeat(depth)}${"]".repeat(depth)}}`)
+      .catch((failure) => {
+        throw failure.message;
+      }));
 
   const inline = document.createElement("script");
   inline.textContent = "window.inlineRan = true;";
