@@ -22,10 +22,16 @@ template <typename T>
 void judged_like_the_full_reader(std::string_view text) {
   T exact{};
   const bool taken = model::read_written_form(text, &exact);
-  auto value = model::parse_json(text);
-  auto full = value ? model::JsonCodec<T>::read(*value) : model::Result<T>(value.error());
-  auto again = full ? model::to_json(*full) : model::Result<std::string>(full.error());
-  FUZZ_REQUIRE(taken == (again.ok() && *again == text));
+  std::optional<T> full;
+  bool written_again = false;
+  if (auto value = model::parse_json(text)) {
+    if (auto read = model::JsonCodec<T>::read(*value)) {
+      auto again = model::to_json(*read);
+      written_again = again.ok() && *again == text;
+      full = std::move(*read);
+    }
+  }
+  FUZZ_REQUIRE(taken == written_again);
   if (taken) FUZZ_REQUIRE(exact == *full);
 }
 

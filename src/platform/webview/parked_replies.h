@@ -34,6 +34,7 @@ class ParkedReplies {
     std::string json;
     std::chrono::steady_clock::time_point since;
   };
+  void drop_unfetched(std::chrono::steady_clock::time_point now);
   std::map<std::uint64_t, Parked> parked_;
   std::uint64_t next_ = 1;
 };
