@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,7 @@ class JsonExactReader {
   bool at_end() const { return at_ == text_.size(); }
   // Takes `token` (punctuation, a literal, a quoted name) when it comes next.
   bool take(std::string_view token) {
-    if (text_.compare(at_, token.size(), token) != 0) return false;
+    if (!next_is(token)) return false;
     at_ += token.size();
     return true;
   }
@@ -31,7 +32,9 @@ class JsonExactReader {
     ++at_;
     return true;
   }
-  bool next_is(std::string_view token) const { return text_.compare(at_, token.size(), token) == 0; }
+  bool next_is(std::string_view token) const {
+    return text_.size() - at_ >= token.size() && std::memcmp(text_.data() + at_, token.data(), token.size()) == 0;
+  }
 
   // A quoted text; its content goes to `out` unless that is null.
   bool string(std::string* out);
