@@ -13,16 +13,17 @@
 #include <ctime>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/commands/snapshot.h"
 #include "bench_data.h"
-#include "editing/session.h"
 #include "model/account.h"
+#include "model/edit_session.h"
+#include "model/watched_file.h"
 #include "store/settings.h"
 #include "store/store.h"
-#include "watched/file.h"
 #include "watched/filing.h"
 
 namespace {
@@ -40,7 +41,9 @@ class QuietDesktop final : public commands::Desktop {
   model::Result<std::vector<commands::PickedFile>> choose_files(const commands::FilePick&) override {
     return std::vector<commands::PickedFile>{};
   }
-  std::optional<commands::PickedFile> choose_folder() override { return std::nullopt; }
+  model::Result<std::optional<commands::PickedFile>> choose_folder() override {
+    return std::optional<commands::PickedFile>();
+  }
   model::Status open_file(const fs::path&) override { return {}; }
   model::Status reveal(const fs::path&) override { return {}; }
   std::optional<fs::path> documents_folder() override { return std::nullopt; }
@@ -55,6 +58,7 @@ class BenchHost final : public commands::Host {
   const store::Store& store() override { return store_; }
   model::Result<model::Account> account() override { return account_; }
   void clear_account() override {}
+  std::unique_lock<std::mutex> sign_in_turn() override { return std::unique_lock(turn_); }
   bool take_dropped(const std::vector<fs::path>&) override { return false; }
   model::Status begin_sign_in(std::string_view) override { return {}; }
   std::string version() override { return "0.1.11"; }
@@ -64,11 +68,13 @@ class BenchHost final : public commands::Host {
   void log_failure(const std::string&, const model::Error&) override {}
   void spawn(std::function<void()> task) override { task(); }
   void spawn_blocking(std::function<void()> job) override { job(); }
+  void spawn_dialog(std::function<void()> job) override { job(); }
 
  private:
   QuietDesktop desktop_;
   store::Store store_;
   model::Account account_;
+  std::mutex turn_;
 };
 
 double goal_ms(int items) { return items <= 1000 ? 5.0 : 30.0; }
@@ -78,7 +84,7 @@ bool fill(const store::Store& store, const std::string& account, int count) {
   for (int n = 0; n < count; ++n) items.push_back(bench::completed_item(n, account));
   if (!store.insert_batch(items)) return false;
   for (int n = 0; n < 50; ++n) {
-    editing::EditSession edit;
+    model::EditSession edit;
     edit.id = "edit-" + std::to_string(n);
     edit.account = account;
     edit.file_uuid = "0a1b2c3d-4e5f-4607-8819-" + std::to_string(100000000000 + n);
@@ -86,15 +92,15 @@ bool fill(const store::Store& store, const std::string& account, int count) {
     edit.local_path = store.directory() / "editing" / account / edit.id / edit.file_name;
     edit.base_version = 3;
     edit.synced_checksum = std::string(64, 'b');
-    edit.state = editing::EditState::Editing;
+    edit.state = model::EditState::Editing;
     edit.copy_to = *items[0].destination;
     if (!store.put_edit(account, edit.id, edit)) return false;
   }
   for (int n = 0; n < 200; ++n) {
     const std::string id = "watched-" + std::to_string(n);
     const fs::path path = "/home/user/Scans/Statement " + std::to_string(n) + ".pdf";
-    watched::WatchedFile file{id, account, path, path.filename().string(), 120'000, 1'700'000'000'000'000'000ull,
-                              1'700'000'000, watched::WatchedState::ToFile, std::nullopt};
+    model::WatchedFile file{id, account, path, path.filename().string(), 120'000, 1'700'000'000'000'000'000ull,
+                              1'700'000'000, model::WatchedState::ToFile, std::nullopt};
     if (!store.put_watched(account, id, path, file)) return false;
   }
   return bench::checkpoint(store.directory());

@@ -9,6 +9,10 @@
 #include "editing/stored.h"
 
 namespace editing {
+
+using model::EditSession;
+using model::EditState;
+
 namespace {
 
 model::Result<std::vector<EditSession>> list_trusted(const store::Store& store, const std::string& account) {

@@ -9,6 +9,10 @@
 #include "spool/spool.h"
 
 namespace editing {
+
+using model::EditSession;
+using model::EditState;
+
 namespace {
 
 using OptionalSession = std::optional<EditSession>;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editing/session.h"
+#include "model/edit_session.h"
 #include "model/queue_item.h"
 #include "model/result.h"
 #include "store/store.h"
@@ -17,21 +17,21 @@ namespace editing {
 // Queues the copy as a new version when it differs from the last synced
 // content and the stored session is still `session`; none otherwise.
 model::Result<std::optional<model::QueueItem>> queue_if_changed(const store::Store& store, const std::string& account,
-                                                                EditSession session);
+                                                                model::EditSession session);
 
 // The worker's outcomes of a version item; each changes only the session of
 // which the item is still the pending version, and answers none otherwise.
 // `version` is the workspace's number of the new version, `now` Unix seconds.
 // `saved` also answers none when the edit ended with this version.
-model::Result<std::optional<EditSession>> saved(const store::Store& store, const std::string& account,
+model::Result<std::optional<model::EditSession>> saved(const store::Store& store, const std::string& account,
                                                 const model::QueueItem& item, std::uint32_t version,
                                                 std::uint64_t now);
-model::Result<std::optional<EditSession>> failed(const store::Store& store, const std::string& account,
+model::Result<std::optional<model::EditSession>> failed(const store::Store& store, const std::string& account,
                                                  const model::QueueItem& item);
 // Clears the pending version and moves to `state`: conflict after the
 // workspace refused the version, editing after its upload was cancelled.
-model::Result<std::optional<EditSession>> settle(const store::Store& store, const std::string& account,
-                                                 const model::QueueItem& item, EditState state);
+model::Result<std::optional<model::EditSession>> settle(const store::Store& store, const std::string& account,
+                                                 const model::QueueItem& item, model::EditState state);
 // After the user retried the failed version item.
 model::Status retrying(const store::Store& store, const std::string& account, const model::QueueItem& item);
 

@@ -9,6 +9,9 @@
 
 namespace editing {
 
+using model::EditSession;
+using model::EditState;
+
 model::Result<EditSession> begin(const store::Store& store, const std::string& account, const std::string& file_uuid,
                                  const std::string& file_name, std::uint32_t base_version,
                                  const model::Destination& destination) {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "editing/session.h"
 #include "model/destination.h"
+#include "model/edit_session.h"
 #include "model/queue_item.h"
 #include "model/result.h"
 #include "open_files/open_files.h"
@@ -17,23 +17,23 @@ namespace editing {
 
 // Stores a new session in "opening" for a workspace file about to be
 // downloaded; creates nothing on disk.
-model::Result<EditSession> begin(const store::Store& store, const std::string& account, const std::string& file_uuid,
+model::Result<model::EditSession> begin(const store::Store& store, const std::string& account, const std::string& file_uuid,
                                  const std::string& file_name, std::uint32_t base_version,
                                  const model::Destination& destination);
 
 // After the download: records the copy's checksum and moves to "editing".
-model::Result<EditSession> opened(const store::Store& store, const std::string& account, const std::string& edit_id);
+model::Result<model::EditSession> opened(const store::Store& store, const std::string& account, const std::string& edit_id);
 
 // Any failure, a missing row included, is "This file is no longer open for editing".
-model::Result<EditSession> get(const store::Store& store, const std::string& account, const std::string& edit_id);
+model::Result<model::EditSession> get(const store::Store& store, const std::string& account, const std::string& edit_id);
 
 // The oldest session of the file that is past "opening", if any.
-model::Result<std::optional<EditSession>> open_session_for(const store::Store& store, const std::string& account,
+model::Result<std::optional<model::EditSession>> open_session_for(const store::Store& store, const std::string& account,
                                                            const std::string& file_uuid);
 
 // Whether the copy still carries changes or an unsettled upload, so that it
 // must not be thrown away.
-bool holds_work(const EditSession& session);
+bool holds_work(const model::EditSession& session);
 
 // True when the copy held nothing and was older than `latest` or its local
 // file is gone, and has been removed: the caller begins a fresh session.
@@ -44,11 +44,11 @@ model::Result<bool> replace_if_stale(const store::Store& store, const std::strin
 
 // The session of which `item` is the pending version; none otherwise, and
 // when the store cannot tell.
-std::optional<EditSession> session_for(const store::Store& store, const std::string& account,
+std::optional<model::EditSession> session_for(const store::Store& store, const std::string& account,
                                        const model::QueueItem& item);
 
 // Ends the session: sets its folder aside, deletes its row, deletes the folder.
-model::Status remove(const store::Store& store, const EditSession& session);
+model::Status remove(const store::Store& store, const model::EditSession& session);
 
 // Removes every account's sessions still in "opening": at the start of the
 // program no download is running, so these were left by one that stopped

@@ -5,6 +5,8 @@
 
 namespace editing::detail {
 
+using model::EditSession;
+
 model::Result<EditSession> read(const store::Store& store, const std::string& account, const std::string& id) {
   auto session = store.edit(account, id);
   if (!session) return model::Error::invalid("This file is no longer open for editing");

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editing/session.h"
+#include "model/edit_session.h"
 #include "model/queue_item.h"
 #include "model/result.h"
 #include "store/store.h"
@@ -17,23 +17,23 @@ namespace editing::detail {
 // The stored session. Any failure is "This file is no longer open for
 // editing". A row is never deleted because of what it holds: a copy path
 // this program would not make is only never acted on.
-model::Result<EditSession> read(const store::Store& store, const std::string& account, const std::string& id);
+model::Result<model::EditSession> read(const store::Store& store, const std::string& account, const std::string& id);
 
 // The sessions whose copy paths are ones the program makes, in order; the
 // others stay stored, untouched.
-std::vector<EditSession> only_trusted(const store::Store& store, std::vector<EditSession> sessions);
+std::vector<model::EditSession> only_trusted(const store::Store& store, std::vector<model::EditSession> sessions);
 
 // Whether the session's copy may be read: its path is one the program makes.
-bool copy_trusted(const store::Store& store, const EditSession& session);
+bool copy_trusted(const store::Store& store, const model::EditSession& session);
 
 // The session of which `item` is the pending version, if any.
-std::optional<EditSession> pending_session(const store::Store& store, const std::string& account,
+std::optional<model::EditSession> pending_session(const store::Store& store, const std::string& account,
                                            const model::QueueItem& item);
 
 // Sets the session folder aside, deletes the row, then the folder. Once the
 // row is gone `held` (the sessions lock) is released before the folder is
 // deleted, which may take a while; the caller touches no session after a
 // successful removal.
-model::Status remove(const store::Store& store, const EditSession& session, std::unique_lock<std::mutex>& held);
+model::Status remove(const store::Store& store, const model::EditSession& session, std::unique_lock<std::mutex>& held);
 
 }  // namespace editing::detail

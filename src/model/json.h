@@ -25,10 +25,9 @@ namespace model {
 // Text written by an older version of a writer, or by hand, is not.
 //
 // Provided for Destination, Account, std::optional<Account>, Settings,
-// WatchedFolder, QueueItem, std::string, std::filesystem::path and
-// bool by corvanta_model; editing::EditSession by corvanta_editing_records;
-// watched::WatchedFile by corvanta_watched_records. The toolkit behind them,
-// for further records, is model/json_codec.h.
+// WatchedFolder, QueueItem, EditSession, WatchedFile, std::string,
+// std::filesystem::path and bool. The toolkit behind them, for further
+// records, is model/json_codec.h.
 template <typename T>
 Result<std::string> to_json(const T& record);
 template <typename T>

@@ -3,7 +3,7 @@
 namespace model {
 namespace {
 
-const JsonEnum<QueueState> state_names("QueueState", {
+const JsonEnum<QueueState> queue_state_names("QueueState", {
     "queued", "uploading", "failed", "completed", "cancelling", "cancelled",
 });
 
@@ -44,9 +44,9 @@ const JsonRecord<QueueItem> item_schema("QueueItem", {
 
 }  // namespace
 
-void JsonCodec<QueueState>::write(JsonWriter& writer, const QueueState& value) { state_names.write(writer, value); }
-Result<QueueState> JsonCodec<QueueState>::read(const JsonValue& value) { return state_names.read(value); }
-bool JsonCodec<QueueState>::read_exact(JsonExactReader& in, QueueState* out) { return state_names.read_exact(in, out); }
+void JsonCodec<QueueState>::write(JsonWriter& writer, const QueueState& value) { queue_state_names.write(writer, value); }
+Result<QueueState> JsonCodec<QueueState>::read(const JsonValue& value) { return queue_state_names.read(value); }
+bool JsonCodec<QueueState>::read_exact(JsonExactReader& in, QueueState* out) { return queue_state_names.read_exact(in, out); }
 
 void JsonCodec<UploadPart>::write(JsonWriter& writer, const UploadPart& value) { part_schema.write(writer, value); }
 Result<UploadPart> JsonCodec<UploadPart>::read(const JsonValue& value) { return part_schema.read(value); }

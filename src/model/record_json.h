@@ -5,9 +5,11 @@
 
 #include "model/account.h"
 #include "model/destination.h"
+#include "model/edit_session.h"
 #include "model/json_codec.h"
 #include "model/queue_item.h"
 #include "model/settings.h"
+#include "model/watched_file.h"
 #include "model/watched_folder.h"
 
 namespace model {
@@ -20,5 +22,9 @@ MODEL_JSON_EXACT_CODEC(QueueState);
 MODEL_JSON_EXACT_CODEC(UploadPart);
 MODEL_JSON_EXACT_CODEC(VersionTarget);
 MODEL_JSON_EXACT_CODEC(QueueItem);
+MODEL_JSON_EXACT_CODEC(EditState);
+MODEL_JSON_EXACT_CODEC(EditSession);
+MODEL_JSON_EXACT_CODEC(WatchedState);
+MODEL_JSON_EXACT_CODEC(WatchedFile);
 
 }  // namespace model

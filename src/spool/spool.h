@@ -46,4 +46,11 @@ model::Result<model::QueueItem> capture(const store::Store& store, const std::st
 model::Status capture_batch(const store::Store& store, const std::string& account,
                             std::span<const std::filesystem::path> paths, const model::Destination& destination);
 
+// Removes the ".partial" copies in the accounts' spool folders that no queue
+// row names: at the start of the program no capture is running, so these
+// were left by one that was stopped (a kill, a power cut). Nothing else is
+// touched, and an account whose rows cannot be read keeps its copies.
+// Answers how many were removed.
+std::size_t remove_abandoned(const store::Store& store);
+
 }  // namespace spool

@@ -3,7 +3,7 @@
 
 namespace store {
 
-using editing::EditSession;
+using model::EditSession;
 
 model::Result<EditSession> Store::edit(const std::string& account, const std::string& id) const {
   return rows::read<EditSession>(directory_, "SELECT payload FROM edits WHERE account=?1 AND id=?2", {account, id});

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "editing/session.h"
+#include "model/edit_session.h"
 #include "model/json.h"
 #include "model/queue_item.h"
 #include "model/result.h"
-#include "watched/file.h"
+#include "model/watched_file.h"
 
 namespace store {
 
@@ -55,28 +55,28 @@ class Store {
   model::Result<bool> cancellation_requested(const std::string& account, const std::string& id) const;
 
   // Editing sessions.
-  model::Result<editing::EditSession> edit(const std::string& account, const std::string& id) const;
-  model::Result<std::vector<editing::EditSession>> edits(const std::string& account) const;
+  model::Result<model::EditSession> edit(const std::string& account, const std::string& id) const;
+  model::Result<std::vector<model::EditSession>> edits(const std::string& account) const;
   // As `list_texts`, for `edits`.
   model::Status edits_texts(const std::string& account, const TextVisitor& visit) const;
   // Every account's sessions, oldest first.
-  model::Result<std::vector<editing::EditSession>> all_edits() const;
-  model::Status put_edit(const std::string& account, const std::string& id, const editing::EditSession& session) const;
+  model::Result<std::vector<model::EditSession>> all_edits() const;
+  model::Status put_edit(const std::string& account, const std::string& id, const model::EditSession& session) const;
   model::Status delete_edit(const std::string& account, const std::string& id) const;
   // Queues `item` as the new version of `session` and writes the session in
   // one transaction: both or neither. False, with nothing written, when an
   // item with that id is already queued.
-  model::Result<bool> insert_version(const model::QueueItem& item, const editing::EditSession& session) const;
+  model::Result<bool> insert_version(const model::QueueItem& item, const model::EditSession& session) const;
 
   // Watched files.
-  model::Result<watched::WatchedFile> watched_file(const std::string& account, const std::string& id) const;
-  model::Result<std::vector<watched::WatchedFile>> watched_files(const std::string& account) const;
+  model::Result<model::WatchedFile> watched_file(const std::string& account, const std::string& id) const;
+  model::Result<std::vector<model::WatchedFile>> watched_files(const std::string& account) const;
   model::Status put_watched(const std::string& account, const std::string& id, const std::filesystem::path& path,
-                            const watched::WatchedFile& file) const;
+                            const model::WatchedFile& file) const;
   model::Status delete_watched(const std::string& account, const std::string& id) const;
   // Queues `item` and writes `file` (which names it) in one transaction:
   // both or neither.
-  model::Status insert_filing(const model::QueueItem& item, const watched::WatchedFile& file) const;
+  model::Status insert_filing(const model::QueueItem& item, const model::WatchedFile& file) const;
 
   // Settings: none when the key has no row. T is one of std::optional<Account>
   // (a stored null reads as none), Settings, std::string, std::filesystem::path, bool.

@@ -4,7 +4,7 @@
 
 namespace store {
 
-using watched::WatchedFile;
+using model::WatchedFile;
 
 model::Result<WatchedFile> Store::watched_file(const std::string& account, const std::string& id) const {
   return rows::read<WatchedFile>(directory_, "SELECT payload FROM watched WHERE account=?1 AND id=?2", {account, id});

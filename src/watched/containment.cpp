@@ -4,6 +4,8 @@
 
 namespace watched {
 
+using model::WatchedFile;
+
 bool in_watched_folder(const WatchedFile& record, const std::vector<WatchedFolder>& folders) {
   if (record.path.filename() != record.file_name) return false;
   for (const WatchedFolder& folder : folders) {

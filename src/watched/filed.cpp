@@ -9,6 +9,9 @@
 
 namespace watched {
 
+using model::WatchedFile;
+using model::WatchedState;
+
 namespace {
 
 model::Status make_filed_folder(const std::filesystem::path& folder) {

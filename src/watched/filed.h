@@ -4,7 +4,7 @@
 #include "store/store.h"
 #include <vector>
 
-#include "watched/file.h"
+#include "model/watched_file.h"
 #include "watched/folder.h"
 #include "watched/wall_clock.h"
 
@@ -23,7 +23,7 @@ enum class Settled {
 // A PDF outside the watched `folders` is never moved ("The watched folder is
 // unavailable"), and neither is one whose "Filed" is not a folder of its own
 // beside it (a link to elsewhere included).
-model::Result<Settled> settle_filed(const store::Store& store, WatchedFile record,
+model::Result<Settled> settle_filed(const store::Store& store, model::WatchedFile record,
                                     const std::vector<WatchedFolder>& folders,
                                     const WallClock& wall_clock = system_seconds);
 

@@ -11,6 +11,9 @@
 
 namespace watched {
 
+using model::WatchedFile;
+using model::WatchedState;
+
 namespace {
 
 model::Status put(const store::Store& store, const WatchedFile& record) {
@@ -81,9 +84,8 @@ model::Result<model::QueueItem> file(const store::Store& store, const std::strin
 
 model::Status dismiss(const store::Store& store, const std::string& account, const std::string& id) {
   auto lock = detail::lock_records();
-  auto record = store.watched_file(account, id);
-  if (!record) return {};  // nothing waits under this id any more
-  if (record->state != WatchedState::ToFile) return model::Error::invalid("This file is already filed");
+  auto record = waiting(store, account, id);
+  if (!record) return std::move(record).error();
   record->state = WatchedState::Dismissed;
   return put(store, *record);
 }

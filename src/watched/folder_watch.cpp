@@ -20,6 +20,9 @@
 
 namespace watched {
 
+using model::WatchedFile;
+using model::WatchedState;
+
 namespace {
 
 constexpr std::uint64_t nanos_per_second = 1'000'000'000;

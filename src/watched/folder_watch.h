@@ -5,8 +5,8 @@
 
 #include "editing/stability.h"
 #include "model/result.h"
+#include "model/watched_file.h"
 #include "store/store.h"
-#include "watched/file.h"
 #include "watched/folder.h"
 #include "watched/wall_clock.h"
 
@@ -15,7 +15,7 @@ namespace watched {
 // The outcome of one scan.
 struct Polled {
   // Records this scan stored as new or changed, in the order stored.
-  std::vector<WatchedFile> files;
+  std::vector<model::WatchedFile> files;
   // Whether the list of PDFs waiting to be filed changed.
   bool changed = false;
 };

@@ -9,8 +9,8 @@ using namespace std::chrono_literals;
 namespace {
 
 using editing::ChangeWatch;
-using editing::EditSession;
-using editing::EditState;
+using model::EditSession;
+using model::EditState;
 using editing_test::EditingTest;
 using editing_test::FakeOpenFiles;
 using open_files::Presence;

@@ -31,7 +31,7 @@ model::Destination EditingTest::folder() {
   return destination;
 }
 
-editing::EditSession EditingTest::open_copy(const std::string& file_name, const std::string& content,
+model::EditSession EditingTest::open_copy(const std::string& file_name, const std::string& content,
                                             std::uint32_t version) {
   auto begun = editing::begin(store_, account_, "0b6f3c2e-1d4a-4f5b-9c8d-7e6f5a4b3c2d", file_name, version, folder());
   if (!begun) throw std::runtime_error(begun.error().debug());
@@ -41,7 +41,7 @@ editing::EditSession EditingTest::open_copy(const std::string& file_name, const 
   return std::move(session).value();
 }
 
-editing::EditSession EditingTest::unmovable_copy(const std::string& content) {
+model::EditSession EditingTest::unmovable_copy(const std::string& content) {
   auto session = open_copy("Budget.xlsx", content);
   session.local_path = session.local_path.parent_path().parent_path() / std::string(250, 'f') / "Budget.xlsx";
   write(session.local_path, content);
@@ -49,13 +49,13 @@ editing::EditSession EditingTest::unmovable_copy(const std::string& content) {
   return session;
 }
 
-std::optional<editing::EditSession> EditingTest::stored(const editing::EditSession& session) const {
+std::optional<model::EditSession> EditingTest::stored(const model::EditSession& session) const {
   auto row = store_.edit(session.account, session.id);
   if (!row) return std::nullopt;
   return std::move(row).value();
 }
 
-void EditingTest::put(const editing::EditSession& session) const {
+void EditingTest::put(const model::EditSession& session) const {
   auto written = store_.put_edit(session.account, session.id, session);
   if (!written) throw std::runtime_error(written.error().debug());
 }

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "editing/session.h"
 #include "model/destination.h"
+#include "model/edit_session.h"
 #include "open_files/open_files.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
@@ -31,15 +31,15 @@ class EditingTest : public ::testing::Test {
   // The folder a workspace file lives in.
   static model::Destination folder();
   // A session past its download: begin, the copy written, opened.
-  editing::EditSession open_copy(const std::string& file_name = "Budget.xlsx", const std::string& content = "v1",
+  model::EditSession open_copy(const std::string& file_name = "Budget.xlsx", const std::string& content = "v1",
                                  std::uint32_t version = 3);
   // An open session whose folder cannot be set aside: its name is too long to
   // take the ".removing" extension. The copy holds `content`, as synced.
-  editing::EditSession unmovable_copy(const std::string& content = "v1");
+  model::EditSession unmovable_copy(const std::string& content = "v1");
   // The stored session, or none when its row is gone.
-  std::optional<editing::EditSession> stored(const editing::EditSession& session) const;
+  std::optional<model::EditSession> stored(const model::EditSession& session) const;
   // Writes a session row as it is, whatever it holds.
-  void put(const editing::EditSession& session) const;
+  void put(const model::EditSession& session) const;
   std::size_t queued() const;
   std::size_t spool_files() const;
 

@@ -6,8 +6,8 @@
 
 namespace {
 
-using editing::EditSession;
-using editing::EditState;
+using model::EditSession;
+using model::EditState;
 using editing_test::EditingTest;
 using model::QueueItem;
 

@@ -1,18 +1,24 @@
 // The fault of a keyring that is there but locked (an automatic login, or the
 // user locked it): the real Secret Service layer against gnome-keyring in a
 // D-Bus session of its own (see with_secret_service.sh), whose login
-// collection this test locks and unlocks as the desktop would.
+// collection these tests lock, restart locked and unlock as the desktop
+// would.
 
 #include <gio/gio.h>
+#include <libsecret/secret.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "app/app/process.h"
 #include "app/network/credential.h"
 #include "app/network/test_seam.h"
 #include "app/worker/fixture.h"
 #include "app/worker/policy.h"
+#include "platform/keychain/keychain.h"
 
 namespace worker_test {
 namespace {
@@ -56,6 +62,10 @@ class LockedKeyring : public WorkerTest {
   ~LockedKeyring() override {
     if (bus_ != nullptr) g_object_unref(bus_);
   }
+  // Whatever a test left, the next finds the keyring open.
+  void TearDown() override {
+    if (bus_ != nullptr && login_locked() == true) unlock();
+  }
 
   // Locking needs no password, as a screen lock or the user's own menu does.
   void lock() {
@@ -83,6 +93,38 @@ class LockedKeyring : public WorkerTest {
     EXPECT_EQ(call(bus_, "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
                    g_variant_new("(o@(oayays))", login_collection, secret)),
               "");
+  }
+
+  // Whether the login collection is locked now; none when it cannot be told.
+  std::optional<bool> login_locked() {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, "org.freedesktop.secrets", login_collection, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), nullptr, G_DBUS_CALL_FLAGS_NONE,
+        10'000, nullptr, &error);
+    if (reply == nullptr) {
+      g_error_free(error);
+      return std::nullopt;
+    }
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool locked = g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return locked;
+  }
+
+  // A new daemon in place of the running one, as at login: it loads the
+  // login keyring from its file and leaves it locked.
+  void restart_daemon_locked() {
+    app_test::Process daemon({"/usr/bin/gnome-keyring-daemon", "--replace", "--components=secrets"}, {});
+    ASSERT_EQ(daemon.wait_exit(), 0) << daemon.output();
+    for (int waited = 0; login_locked() != true && waited < 600; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(login_locked(), true);
+    // This process's session belongs to the daemon that went.
+    secret_service_disconnect();
   }
 
   GDBusConnection* bus_ = nullptr;
@@ -134,6 +176,50 @@ TEST_F(LockedKeyring, HoldsTheQueueWithOneNoticeWithoutAskingAndUploadsOnceUnloc
   for (int n = 1; n <= 3; ++n) sent += fake_.object("/parts/" + std::to_string(n)).value_or("<missing>");
   EXPECT_TRUE(sent == pattern(2 * part + 1)) << "the uploaded bytes differ from the file";
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(received("PUT", "/parts/" + std::to_string(n)).size(), 1u) << "part " << n;
+  EXPECT_EQ(notices_.size(), 1u);
+  network::testing::set_overrides(with_memory);
+}
+
+TEST_F(LockedKeyring, AKeyringLockedAtLoginIsWaitedForNotTakenForASignedOutUser) {
+  model::QueueItem item = queue(part);
+  start_answers({.url = fake_.storage_url("/whole")});
+  complete_answers(session_uuid);
+  const network::testing::Overrides with_memory = network::testing::overrides().value();
+  network::testing::Overrides real = with_memory;
+  real.keychain = nullptr;
+  network::testing::set_overrides(real);
+  auto saved = network::credential(account_);
+  ASSERT_TRUE(saved) << saved.error().debug();
+  ASSERT_TRUE(saved->set_password("t0ken-for-tests"));
+  restart_daemon_locked();
+
+  // The daemon shows no item of a collection locked since it was loaded:
+  // the layer says locked, not missing, and asks nobody to unlock it.
+  auto read = platform::keychain::secret_service().read({"com.corvanta.desktop", account_.id()});
+  ASSERT_FALSE(read.ok()) << (read->has_value() ? "found" : "reported missing");
+  EXPECT_TRUE(platform::keychain::is_locked(read.error())) << read.error().debug();
+  auto token = network::token(account_);
+  ASSERT_FALSE(token.ok());
+  EXPECT_TRUE(network::credential_store_unreachable(token.error())) << token.error().debug();
+
+  auto worker = make_worker();
+  for (int pass = 0; pass < 2; ++pass) {
+    worker.pass();
+    const model::QueueItem waiting = stored(item);
+    EXPECT_EQ(waiting.state, QueueState::Queued);
+    EXPECT_EQ(waiting.error, "The secure credential store is unavailable");
+    EXPECT_EQ(waiting.attempts, 0u);
+    now_ += worker::longest_keychain_wait;
+  }
+  EXPECT_EQ(notices_, (std::vector<Notice>{{"Uploads are waiting",
+                                            "The keyring that holds your sign-in can't be reached yet. They upload by "
+                                            "themselves once it can."}}));
+  EXPECT_TRUE(fake_.requests().empty()) << "nothing is sent without the token";
+  EXPECT_EQ(login_locked(), true);
+
+  unlock();
+  worker.pass();
+  EXPECT_EQ(stored(item).state, QueueState::Completed);
   EXPECT_EQ(notices_.size(), 1u);
   network::testing::set_overrides(with_memory);
 }

@@ -9,12 +9,10 @@
 #include <string_view>
 
 #include "check.h"
-#include "editing/session_json.h"
 #include "model/json.h"
 #include "model/json_codec.h"
 #include "model/record_json.h"
 #include "model/watched_folder.h"
-#include "watched/file_json.h"
 
 namespace {
 
@@ -60,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   round_trip<model::Settings>(text);
   round_trip<model::WatchedFolder>(text);
   round_trip<model::QueueItem>(text);
-  round_trip<editing::EditSession>(text);
-  round_trip<watched::WatchedFile>(text);
+  round_trip<model::EditSession>(text);
+  round_trip<model::WatchedFile>(text);
   return 0;
 }

@@ -6,8 +6,8 @@
 namespace store_test {
 namespace {
 
-using editing::EditSession;
-using editing::EditState;
+using model::EditSession;
+using model::EditState;
 using model::Error;
 using EditsTest = StoreTest;
 

@@ -27,8 +27,8 @@ model::QueueItem queued(const std::string& id, const std::string& account) {
   return item;
 }
 
-editing::EditSession editing_session(const std::string& id, const std::string& account) {
-  editing::EditSession session;
+model::EditSession editing_session(const std::string& id, const std::string& account) {
+  model::EditSession session;
   session.id = id;
   session.account = account;
   session.file_uuid = "7d3e9b21-4c5a-4f8e-b1d2-0a9c8e7f6b54";
@@ -43,8 +43,8 @@ editing::EditSession editing_session(const std::string& id, const std::string& a
   return session;
 }
 
-watched::WatchedFile found_pdf(const std::string& id, const std::string& account, const std::filesystem::path& path) {
-  watched::WatchedFile file;
+model::WatchedFile found_pdf(const std::string& id, const std::string& account, const std::filesystem::path& path) {
+  model::WatchedFile file;
   file.id = id;
   file.account = account;
   file.path = path;

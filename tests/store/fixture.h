@@ -5,19 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include "editing/session.h"
+#include "model/edit_session.h"
 #include "model/queue_item.h"
+#include "model/watched_file.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
-#include "watched/file.h"
 
 namespace store_test {
 
 // Small but complete records, as the program would store them.
 model::Destination client_files();  // a Client's top level
 model::QueueItem queued(const std::string& id, const std::string& account);
-editing::EditSession editing_session(const std::string& id, const std::string& account);
-watched::WatchedFile found_pdf(const std::string& id, const std::string& account, const std::filesystem::path& path);
+model::EditSession editing_session(const std::string& id, const std::string& account);
+model::WatchedFile found_pdf(const std::string& id, const std::string& account, const std::filesystem::path& path);
 
 // Opens a store; throws (failing the test) when it cannot.
 store::Store open_store(const std::filesystem::path& directory);

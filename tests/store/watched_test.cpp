@@ -7,8 +7,8 @@ namespace store_test {
 namespace {
 
 using model::Error;
-using watched::WatchedFile;
-using watched::WatchedState;
+using model::WatchedFile;
+using model::WatchedState;
 using WatchedTest = StoreTest;
 
 TEST_F(WatchedTest, PutKeepsThePathOfTheFirstInsertAndOtherAccountsRows) {

@@ -155,6 +155,11 @@ FakeWorkspace::FakeWorkspace() {
   // The library's default lets Nagle hold an answer's body back behind its
   // head until the client's delayed ACK: 40 ms added to every JSON call.
   server_->http.set_tcp_nodelay(true);
+  // A workspace answers many calls at once; tests hold more calls open than
+  // the library's default of about one thread per processor.
+  server_->http.new_task_queue = [] {
+    return new httplib::ThreadPool(std::max(64u, 4 * std::thread::hardware_concurrency()));
+  };
   port_ = server_->http.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake workspace: no port on 127.0.0.1");
   server_->thread = std::thread([this] { server_->http.listen_after_bind(); });

@@ -45,10 +45,10 @@ model::Result<std::vector<commands::PickedFile>> StandInDesktop::choose_files(co
   return picked;
 }
 
-std::optional<commands::PickedFile> StandInDesktop::choose_folder() {
+model::Result<std::optional<commands::PickedFile>> StandInDesktop::choose_folder() {
   auto paths = take_answers(chooser_);
-  if (paths.empty()) return std::nullopt;
-  return commands::PickedFile(std::move(paths.front()));
+  if (paths.empty()) return std::optional<commands::PickedFile>();
+  return std::optional(commands::PickedFile(std::move(paths.front())));
 }
 
 app::CommandHandler commands(std::shared_ptr<app::Updater> updater, updates::Installation installation, Config config) {

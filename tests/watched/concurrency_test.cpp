@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 namespace watched_test {
 namespace {
 
-using watched::WatchedFile;
-using watched::WatchedState;
+using model::WatchedFile;
+using model::WatchedState;
 
 using WatchedConcurrencyTest = WatchedTest;
 

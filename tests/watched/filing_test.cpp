@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 namespace watched_test {
 namespace {
 
-using watched::WatchedFile;
-using watched::WatchedState;
+using model::WatchedFile;
+using model::WatchedState;
 
 class FilingTest : public WatchedTest {
  protected:
@@ -150,7 +150,9 @@ TEST_F(FilingTest, DismissingOnlyWhatWaits) {
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error().text(), "This file is already filed");
   const auto before = records();
-  EXPECT_TRUE(watched::dismiss(store, account, "no-such-record").ok()) << "nothing left to dismiss is no failure";
+  const auto gone = watched::dismiss(store, account, "no-such-record");
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error().text(), "This file is no longer waiting to be filed");
   EXPECT_EQ(records(), before);
 }
 

@@ -48,7 +48,7 @@ watched::Polled WatchedTest::poll(std::chrono::nanoseconds now, const std::vecto
   return polled ? std::move(*polled) : watched::Polled{};
 }
 
-watched::WatchedFile WatchedTest::offer(const std::string& name, std::size_t bytes) {
+model::WatchedFile WatchedTest::offer(const std::string& name, std::size_t bytes) {
   write(folder / name, bytes, start_seconds + 10);
   poll(clock + 2s);
   const watched::Polled polled = poll(clock + 3s);
@@ -59,19 +59,19 @@ watched::WatchedFile WatchedTest::offer(const std::string& name, std::size_t byt
   return {};
 }
 
-std::vector<watched::WatchedFile> WatchedTest::records() const {
+std::vector<model::WatchedFile> WatchedTest::records() const {
   auto listed = store.watched_files(account);
   if (!listed) ADD_FAILURE() << "cannot list: " << listed.error().debug();
-  return listed ? std::move(*listed) : std::vector<watched::WatchedFile>{};
+  return listed ? std::move(*listed) : std::vector<model::WatchedFile>{};
 }
 
-watched::WatchedFile WatchedTest::record(const std::string& id) const {
+model::WatchedFile WatchedTest::record(const std::string& id) const {
   auto found = store.watched_file(account, id);
   if (!found) ADD_FAILURE() << "no record " << id;
-  return found ? std::move(*found) : watched::WatchedFile{};
+  return found ? std::move(*found) : model::WatchedFile{};
 }
 
-std::vector<std::string> names(const std::vector<watched::WatchedFile>& files) {
+std::vector<std::string> names(const std::vector<model::WatchedFile>& files) {
   std::vector<std::string> result;
   for (const auto& file : files) result.push_back(file.file_name);
   return result;

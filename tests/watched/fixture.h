@@ -35,10 +35,10 @@ class WatchedTest : public ::testing::Test {
   watched::Polled poll(std::chrono::nanoseconds now);
   watched::Polled poll(std::chrono::nanoseconds now, const std::vector<watched::WatchedFolder>& folders);
   // A new PDF, scanned at 0 s and again at 3 s so that it is offered.
-  watched::WatchedFile offer(const std::string& name, std::size_t bytes = 100);
+  model::WatchedFile offer(const std::string& name, std::size_t bytes = 100);
 
-  std::vector<watched::WatchedFile> records() const;
-  watched::WatchedFile record(const std::string& id) const;
+  std::vector<model::WatchedFile> records() const;
+  model::WatchedFile record(const std::string& id) const;
 
   test_support::TempDir temp;
   store::Store store;
@@ -49,6 +49,6 @@ class WatchedTest : public ::testing::Test {
   std::chrono::nanoseconds clock = 0s;
 };
 
-std::vector<std::string> names(const std::vector<watched::WatchedFile>& files);
+std::vector<std::string> names(const std::vector<model::WatchedFile>& files);
 
 }  // namespace watched_test

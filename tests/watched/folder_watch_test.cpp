@@ -15,9 +15,9 @@ namespace fs = std::filesystem;
 namespace watched_test {
 namespace {
 
-using watched::WatchedFile;
+using model::WatchedFile;
 using watched::WatchedFolder;
-using watched::WatchedState;
+using model::WatchedState;
 
 using FolderWatchTest = WatchedTest;
 

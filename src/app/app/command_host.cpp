@@ -16,6 +16,8 @@ model::Result<model::Account> CommandHost::account() { return app_.state().accou
 
 void CommandHost::clear_account() { app_.state().set_account(std::nullopt); }
 
+std::unique_lock<std::mutex> CommandHost::sign_in_turn() { return app_.state().sign_in_turn(); }
+
 bool CommandHost::take_dropped(const std::vector<std::filesystem::path>& paths) {
   return app_.state().take_dropped(paths);
 }
@@ -41,6 +43,8 @@ void CommandHost::log_failure(const std::string& label, const model::Error& erro
 void CommandHost::spawn(std::function<void()> task) { app_.runtime().spawn(std::move(task)); }
 
 void CommandHost::spawn_blocking(std::function<void()> job) { app_.runtime().spawn_blocking(std::move(job)); }
+
+void CommandHost::spawn_dialog(std::function<void()> job) { app_.runtime().spawn_dialog(std::move(job)); }
 
 Reply shell_reply(commands::Reply reply) {
   if (reply.ok()) return Value{std::move(reply).text()};

@@ -19,6 +19,7 @@ class CommandHost final : public commands::Host {
   const store::Store& store() override;
   model::Result<model::Account> account() override;
   void clear_account() override;
+  std::unique_lock<std::mutex> sign_in_turn() override;
   bool take_dropped(const std::vector<std::filesystem::path>& paths) override;
   model::Status begin_sign_in(std::string_view typed) override;
   std::string version() override;
@@ -28,6 +29,7 @@ class CommandHost final : public commands::Host {
   void log_failure(const std::string& label, const model::Error& error) override;
   void spawn(std::function<void()> task) override;
   void spawn_blocking(std::function<void()> job) override;
+  void spawn_dialog(std::function<void()> job) override;
 
  private:
   // The sign-in page opens through the same desktop as every other address.

@@ -37,7 +37,9 @@ model::Result<std::vector<commands::PickedFile>> LinuxDesktop::choose_files(cons
   return std::vector<commands::PickedFile>(chosen->begin(), chosen->end());
 }
 
-std::optional<commands::PickedFile> LinuxDesktop::choose_folder() { return platform::folder_chooser::choose(); }
+model::Result<std::optional<commands::PickedFile>> LinuxDesktop::choose_folder() {
+  return platform::folder_chooser::choose();
+}
 
 model::Status LinuxDesktop::open_file(const std::filesystem::path& path) { return platform::opener::open_file(path); }
 

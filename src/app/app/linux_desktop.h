@@ -24,7 +24,7 @@ class LinuxDesktop final : public commands::Desktop {
   void emit(std::string_view event, const nlohmann::json& payload) override;
   model::Status open_address(const std::string& address) override;
   model::Result<std::vector<commands::PickedFile>> choose_files(const commands::FilePick& pick) override;
-  std::optional<commands::PickedFile> choose_folder() override;
+  model::Result<std::optional<commands::PickedFile>> choose_folder() override;
   model::Status open_file(const std::filesystem::path& path) override;
   model::Status reveal(const std::filesystem::path& path) override;
   std::optional<std::filesystem::path> documents_folder() override;

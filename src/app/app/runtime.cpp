@@ -10,24 +10,39 @@
 namespace app {
 namespace {
 
+using namespace std::chrono_literals;
+
 unsigned processors() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// Generous: each waiting job holds a thread, and the pool is only bounded so
+// that a flood cannot exhaust the system's threads.
+constexpr unsigned blocking_limit = 512;
+// Dialogs are modal and few; a handful at once is already more than a user
+// can ask for.
+constexpr unsigned dialog_limit = 8;
+// How long a thread with nothing to do waits for work before it ends.
+constexpr auto idle_end = 10s;
 
 }  // namespace
 
-Runtime::Runtime() : Runtime(processors(), std::max(4u, processors())) {}
+Runtime::Runtime() : Runtime(processors(), blocking_limit) {}
 
-Runtime::Runtime(unsigned workers, unsigned blocking) : workers_(workers), blocking_(blocking) {}
+Runtime::Runtime(unsigned workers, unsigned blocking)
+    : workers_(workers), blocking_(blocking, idle_end), dialogs_(dialog_limit, idle_end) {}
 
 Runtime::~Runtime() {
   workers_.join();
   blocking_.join();
+  dialogs_.join();
   std::lock_guard lock(own_mutex_);
   for (auto& thread : own_) thread->join();
 }
 
 void Runtime::spawn(std::function<void()> task) { asio::post(workers_, std::move(task)); }
 
-void Runtime::spawn_blocking(std::function<void()> job) { asio::post(blocking_, std::move(job)); }
+void Runtime::spawn_blocking(std::function<void()> job) { blocking_.post(std::move(job)); }
+
+void Runtime::spawn_dialog(std::function<void()> job) { dialogs_.post(std::move(job)); }
 
 void Runtime::spawn_apart(std::function<void()> job) {
   asio::thread_pool* lane = nullptr;
@@ -47,10 +62,12 @@ asio::thread_pool& Runtime::own_thread() {
 void Runtime::stop() {
   workers_.stop();
   blocking_.stop();
+  dialogs_.stop();
   std::lock_guard lock(own_mutex_);
   for (auto& thread : own_) thread->stop();
   workers_.join();
   blocking_.join();
+  dialogs_.join();
   for (auto& thread : own_) thread->join();
 }
 

@@ -8,16 +8,21 @@
 
 #include <asio/thread_pool.hpp>
 
+#include "app/app/blocking_pool.h"
+
 namespace app {
 
 // The asynchronous runtime: worker threads (one per processor) for the tasks
 // that only post work and wait, and the timers; a separate pool for blocking
-// work (network calls, store and file work, dialogs waited on), so that a
-// blocked job never holds up a task; and threads of their own for the
-// long-lived loops whose work blocks or that must always answer.
+// work (network calls, store and file work), which grows as jobs arrive so
+// that a blocked job never holds up a task or another job; a lane for the
+// dialogs waited on; and threads of their own for the long-lived loops whose
+// work blocks or that must always answer.
 class Runtime {
  public:
+  // One worker per processor; up to 512 threads for blocking work.
   Runtime();
+  // `blocking` bounds the pool for blocking work.
   Runtime(unsigned workers, unsigned blocking);
   // Joins every pool after its queued work; tasks that never end keep it
   // waiting, which is why the program leaves without destroying it.
@@ -26,18 +31,21 @@ class Runtime {
   Runtime& operator=(const Runtime&) = delete;
 
   asio::thread_pool& workers() { return workers_; }
-  asio::thread_pool& blocking() { return blocking_; }
 
   // A task that never blocks: it may post work and wait on timers.
   void spawn(std::function<void()> task);
   // A job that may block for as long as it likes.
   void spawn_blocking(std::function<void()> job);
+  // A job that waits on the user's answer to a dialog: its own threads, so
+  // that a dialog never waits in line behind the network or the files.
+  void spawn_dialog(std::function<void()> job);
   // A job that may block but must not queue behind the blocking pool's long
   // ones (a sign-in link expires while commands wait on the network): such
   // jobs take turns on one thread of their own.
   void spawn_apart(std::function<void()> job);
   // A new thread for one long-lived loop alone (the upload worker's passes,
-  // the single-instance listener), which neither pool's load can hold up.
+  // the single-instance listener, the update checks), which no pool's load
+  // can hold up.
   asio::thread_pool& own_thread();
   // Stops every pool and thread and waits for the work running there to
   // end; queued work is dropped.
@@ -47,7 +55,8 @@ class Runtime {
 
  private:
   asio::thread_pool workers_;
-  asio::thread_pool blocking_;
+  BlockingPool blocking_;
+  BlockingPool dialogs_;
   std::mutex own_mutex_;
   std::vector<std::unique_ptr<asio::thread_pool>> own_;
   asio::thread_pool* apart_ = nullptr;

@@ -7,6 +7,7 @@
 #include "app/app/handlers.h"
 #include "editing/sessions.h"
 #include "model/account.h"
+#include "spool/spool.h"
 
 namespace app {
 
@@ -14,6 +15,7 @@ std::optional<std::string> setup(Application& app) {
   auto store = store::Store::open(app.folders().data);
   if (!store.ok()) return failure_text(store.error());
   (void)editing::remove_abandoned(*store);  // downloads cut short by a crash
+  (void)spool::remove_abandoned(*store);    // captures cut short by a crash
   // Read strictly: an unreadable account stops the start rather than
   // quietly signing the user out.
   auto account = store->setting<std::optional<model::Account>>("active_account");

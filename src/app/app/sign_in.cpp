@@ -16,9 +16,8 @@ identity::Context sign_in_context(Application& app, platform::opener::Opener& op
       .store = state.store(),
       .pending = state.pending_sign_in(),
       .set_account =
-          [&state](const model::Account& account) -> model::Status {
-            state.set_account(account);
-            return {};
+          [&state](const model::Account& account, const std::function<model::Status()>& write) {
+            return state.sign_in(account, write);
           },
       .emit_changed = [&app] { emit_changed(app); },
       .emit_sign_in_failed = [&app](const std::string& text) { emit_sign_in_failed(app, text); },

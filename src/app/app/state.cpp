@@ -27,6 +27,15 @@ void AppState::set_account(std::optional<model::Account> account) {
   current_account_ = std::move(account);
 }
 
+std::unique_lock<std::mutex> AppState::sign_in_turn() { return std::unique_lock(sign_in_turn_); }
+
+model::Status AppState::sign_in(const model::Account& account, const std::function<model::Status()>& write) {
+  auto turn = sign_in_turn();
+  if (auto written = write(); !written) return written;
+  set_account(account);
+  return {};
+}
+
 void AppState::add_dropped(const std::vector<std::filesystem::path>& paths) {
   std::lock_guard lock(dropped_lock_);
   for (const auto& path : paths) {

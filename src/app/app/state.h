@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -16,7 +17,9 @@ namespace app {
 
 // The one application state, created by the set-up hook and kept for the
 // life of the process. Each field has its own lock; none is held across
-// other work, and no code holds two at once.
+// other work, and no code holds two at once, but for the turn of sign-ins
+// and sign-outs, which is taken first and may be held while the account's
+// own lock is taken.
 class AppState {
  public:
   AppState(store::Store store, std::optional<model::Account> account);
@@ -29,6 +32,16 @@ class AppState {
   // nobody is signed in.
   model::Result<model::Account> account() const;
   void set_account(std::optional<model::Account> account);
+
+  // A sign-in and a sign-out each change the account's keychain item, the
+  // stored "active_account" and the signed-in account here; they take turns,
+  // so that a sign-out that waited on the workspace never undoes half of a
+  // sign-in that landed meanwhile. A sign-out holds this turn from its check
+  // of who is signed in to its last write.
+  std::unique_lock<std::mutex> sign_in_turn();
+  // In its turn: runs `write` (the keychain item and the stored account) and,
+  // once it succeeds, makes `account` the signed-in one.
+  model::Status sign_in(const model::Account& account, const std::function<model::Status()>& write);
 
   // The browser sign-in waiting for its link; reached only through
   // `identity::begin` and the sign-in task.
@@ -47,6 +60,7 @@ class AppState {
 
  private:
   const store::Store store_;
+  std::mutex sign_in_turn_;
   mutable std::shared_mutex account_lock_;
   std::optional<model::Account> current_account_;
   identity::PendingSignIn pending_sign_in_;

@@ -32,7 +32,7 @@ const updates::Context& Updater::context(Application& app) {
 }
 
 void Updater::run(Application& app) {
-  updates::run(context(app), updates::steady_wait(app.runtime().blocking().get_executor()));
+  updates::run(context(app), updates::steady_wait(app.runtime().own_thread().get_executor()));
 }
 
 void Updater::install_at_exit(Application& app) {

@@ -41,13 +41,22 @@ Reply sign_out(Host& host, Arguments& args) {
   if (network::token(*account)) {
     if (auto refused = log_out_remotely(*account)) return std::move(*refused);
   }
-  // Stored first, so that a failure after it still starts the next run
-  // signed out.
-  if (auto stored = host.store().set("active_account", std::optional<model::Account>()); !stored) {
-    return Reply::error(stored.error());
+  {
+    // An account that signed in while the workspace was asked stays signed
+    // in: only the one read above is signed out, and no sign-in lands
+    // between this check and the last write.
+    auto turn = host.sign_in_turn();
+    auto current = host.account();
+    if (current && current->id() == account->id()) {
+      // Stored first, so that a failure after it still starts the next run
+      // signed out.
+      if (auto stored = host.store().set("active_account", std::optional<model::Account>()); !stored) {
+        return Reply::error(stored.error());
+      }
+      host.clear_account();
+    }
+    if (auto credential = network::credential(*account)) (void)credential->remove();
   }
-  host.clear_account();
-  if (auto credential = network::credential(*account)) (void)credential->remove();
   emit_changed(host);
   return Reply::null();
 }

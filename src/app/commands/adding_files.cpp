@@ -27,7 +27,9 @@ std::optional<std::filesystem::path> start_folder(Host& host) {
   return std::nullopt;
 }
 
-model::Status pick_and_enqueue(Host& host, const model::Account& account, const model::Destination& destination) {
+Reply answer(const model::Status& status) { return status ? Reply::null() : Reply::error(status.error()); }
+
+model::Result<std::vector<std::filesystem::path>> pick(Host& host) {
   commands::FilePick pick{start_folder(host), documents_filter,
                           {std::begin(documents_extensions), std::end(documents_extensions)}};
   auto picked = host.desktop().choose_files(pick);
@@ -43,6 +45,11 @@ model::Status pick_and_enqueue(Host& host, const model::Account& account, const 
       return model::Error::invalid("Choose local files");
     }
   }
+  return paths;
+}
+
+model::Status add_picked(Host& host, const model::Account& account, const std::vector<std::filesystem::path>& paths,
+                         const model::Destination& destination) {
   // Remembered before the destination is checked; a failure to remember
   // only means the next pick starts elsewhere.
   if (!paths.empty() && paths.front().has_parent_path()) {
@@ -50,8 +57,6 @@ model::Status pick_and_enqueue(Host& host, const model::Account& account, const 
   }
   return enqueue(host, account, paths, destination);
 }
-
-Reply answer(const model::Status& status) { return status ? Reply::null() : Reply::error(status.error()); }
 
 }  // namespace
 
@@ -70,10 +75,16 @@ Staged choose_files(Host& host, Arguments& args) {
   if (args.refused()) return *args.refused();
   auto account = host.account();
   if (!account) return Reply::error(account.error());
-  return PoolJob{[&host, account = std::move(account).value(), destination = std::move(destination)] {
-                   return answer(pick_and_enqueue(host, account, destination));
-                 },
-                 "File selection failed"};
+  return DialogJob{[&host, account = std::move(account).value(),
+                    destination = std::move(destination)]() -> std::variant<Reply, PoolJob> {
+                     auto paths = pick(host);
+                     if (!paths) return Reply::error(paths.error());
+                     return PoolJob{[&host, account, destination, paths = std::move(paths).value()] {
+                                      return answer(add_picked(host, account, paths, destination));
+                                    },
+                                    "File selection failed"};
+                   },
+                   "File selection failed"};
 }
 
 Staged accept_drop(Host& host, Arguments& args) {

@@ -44,14 +44,14 @@ class Desktop {
   virtual model::Status open_address(const std::string& address) = 0;
 
   // Shows the native file chooser and waits for the user: call it from the
-  // pool for blocking work, never from the main thread. Cancelling gives an
-  // empty list.
+  // runtime's lane for dialogs, never from the main thread. Cancelling gives
+  // an empty list.
   virtual model::Result<std::vector<PickedFile>> choose_files(const FilePick& pick) = 0;
 
   // Shows the native chooser for one folder and waits for the user, as
   // `choose_files`; none when cancelled. The chosen folder comes as a local
   // path, or as the address the chooser gave when it has none.
-  virtual std::optional<PickedFile> choose_folder() = 0;
+  virtual model::Result<std::optional<PickedFile>> choose_folder() = 0;
 
   // Opens a local file in the program the desktop chose for its type;
   // `Error::Io` when none takes it.

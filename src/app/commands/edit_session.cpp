@@ -4,6 +4,7 @@
 
 #include "app/commands/host.h"
 #include "app/commands/events.h"
+#include "app/commands/handler.h"
 #include "editing/saving.h"
 #include "editing/sessions.h"
 
@@ -53,18 +54,32 @@ model::Status discard_edit(Host& host, const std::string& id) {
 
 namespace {
 
-Reply by_id(Host& host, Arguments& args, model::Status (*command)(Host&, const std::string&)) {
-  auto id = args.text("id");
-  if (args.refused()) return *args.refused();
+using ById = model::Status (*)(Host&, const std::string&);
+
+Reply answer(Host& host, const std::string& id, ById command) {
   auto done = command(host, id);
   return done ? Reply::null() : Reply::error(done.error());
+}
+
+Reply by_id(Host& host, Arguments& args, ById command) {
+  auto id = args.text("id");
+  if (args.refused()) return *args.refused();
+  return answer(host, id, command);
+}
+
+// For the commands that may hash and copy a large file: the window keeps
+// painting while they do.
+Staged on_pool_by_id(Host& host, Arguments& args, ById command) {
+  auto id = args.text("id");
+  if (args.refused()) return *args.refused();
+  return PoolJob{[&host, id = std::move(id), command] { return answer(host, id, command); }, unexpected_failure};
 }
 
 }  // namespace
 
 Reply show_edit(Host& host, Arguments& args) { return by_id(host, args, show_edit); }
-Reply finish_editing(Host& host, Arguments& args) { return by_id(host, args, finish_editing); }
-Reply save_edit_copy(Host& host, Arguments& args) { return by_id(host, args, save_edit_copy); }
+Staged finish_editing(Host& host, Arguments& args) { return on_pool_by_id(host, args, finish_editing); }
+Staged save_edit_copy(Host& host, Arguments& args) { return on_pool_by_id(host, args, save_edit_copy); }
 Reply discard_edit(Host& host, Arguments& args) { return by_id(host, args, discard_edit); }
 
 }  // namespace commands

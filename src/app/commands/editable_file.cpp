@@ -1,6 +1,20 @@
 #include "app/commands/editable_file.h"
 
+#include <algorithm>
+
 #include "model/json_codec.h"
+#include "model/queue_item.h"
+
+namespace commands {
+
+std::uint64_t download_limit(const EditableFile& file) {
+  if (!file.size || *file.size >= model::max_file_size) return model::max_file_size;
+  // The stored file may have changed a little since the workspace measured it.
+  const std::uint64_t margin = std::max<std::uint64_t>(*file.size / 10, 1'048'576);
+  return std::min(*file.size + margin, model::max_file_size);
+}
+
+}  // namespace commands
 
 namespace model {
 
@@ -13,6 +27,7 @@ const JsonRecord<commands::EditableFile> file_schema("EditableFile", {
     json_field<&commands::EditableFile::name>("name"),
     json_field<&commands::EditableFile::version>("version"),
     json_field<&commands::EditableFile::download_url>("download_url"),
+    json_field<&commands::EditableFile::size>("size"),
 });
 
 const JsonRecord<commands::EditEnvelope> envelope_schema("EditEnvelope", {

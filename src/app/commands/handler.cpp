@@ -5,7 +5,12 @@
 namespace commands {
 namespace {
 
-// Runs the first part of a TaskAndPool command, then its job on the pool.
+void run_on_pool(Host& host, PoolJob job, Responder respond) {
+  host.spawn_blocking([job = std::move(job), respond = std::move(respond)] { respond(run_job(job)); });
+}
+
+// Runs the first part of a TaskAndPool command, then its dialog on the lane
+// for dialogs and its job on the pool.
 void run_staged(const Command& command, Host& host, const nlohmann::json& args, Responder respond) {
   Staged staged = Reply::failure(unexpected_failure);
   try {
@@ -16,11 +21,18 @@ void run_staged(const Command& command, Host& host, const nlohmann::json& args, 
   }
   if (auto* reply = std::get_if<Reply>(&staged)) {
     respond(std::move(*reply));
-    return;
+  } else if (auto* job = std::get_if<PoolJob>(&staged)) {
+    run_on_pool(host, std::move(*job), std::move(respond));
+  } else {
+    host.spawn_dialog([&host, dialog = std::get<DialogJob>(std::move(staged)), respond = std::move(respond)] {
+      auto asked = run_dialog(dialog);
+      if (auto* reply = std::get_if<Reply>(&asked)) {
+        respond(std::move(*reply));
+      } else {
+        run_on_pool(host, std::get<PoolJob>(std::move(asked)), respond);
+      }
+    });
   }
-  host.spawn_blocking([job = std::get<PoolJob>(std::move(staged)), respond = std::move(respond)] {
-    respond(run_job(job));
-  });
 }
 
 }  // namespace
@@ -58,6 +70,14 @@ Reply run_body(const Command& command, Host& host, const nlohmann::json& args) {
 Reply run_job(const PoolJob& job) {
   try {
     return job.work();
+  } catch (...) {
+    return Reply::failure(job.abnormal);
+  }
+}
+
+std::variant<Reply, PoolJob> run_dialog(const DialogJob& job) {
+  try {
+    return job.ask();
   } catch (...) {
     return Reply::failure(job.abnormal);
   }

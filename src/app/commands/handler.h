@@ -23,6 +23,7 @@ bool invoke(Host& host, std::string_view name, const nlohmann::json& args, Respo
 // (a library's, say) fails this call instead of ending the program.
 Reply run_body(const Command& command, Host& host, const nlohmann::json& args);
 Reply run_job(const PoolJob& job);
+std::variant<Reply, PoolJob> run_dialog(const DialogJob& job);
 
 // The answer of a call whose body ended abnormally.
 inline constexpr const char* unexpected_failure = "This request could not be completed. Try again.";

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ class Host {
   virtual model::Result<model::Account> account() = 0;
   // Nobody is signed in any more (the stored account is the caller's).
   virtual void clear_account() = 0;
+  // Holds sign-ins off: none lands while the caller checks who is signed in
+  // and writes what a sign-out changes.
+  virtual std::unique_lock<std::mutex> sign_in_turn() = 0;
   // When every one of `paths` was dropped on the main window, takes them out
   // and gives true; otherwise leaves the dropped set as it was. An empty list
   // takes nothing and gives true.
@@ -54,9 +58,12 @@ class Host {
 
   // A task of the runtime's worker threads; it must never block.
   virtual void spawn(std::function<void()> task) = 0;
-  // A job of the runtime's pool for blocking work (network, dialogs waited
-  // on, files, the store).
+  // A job of the runtime's pool for blocking work (network, files, the
+  // store); it starts at once, whatever else blocks.
   virtual void spawn_blocking(std::function<void()> job) = 0;
+  // A job that shows a dialog and waits for the user, on the runtime's lane
+  // for dialogs.
+  virtual void spawn_dialog(std::function<void()> job) = 0;
 };
 
 }  // namespace commands

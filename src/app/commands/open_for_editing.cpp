@@ -17,10 +17,11 @@ namespace commands {
 namespace {
 
 // Downloads, marks and records the new copy; the first failure is returned.
-model::Result<editing::EditSession> prepare(const store::Store& store, const model::Account& account,
-                                            const editing::EditSession& session, const EditableFile& latest,
+model::Result<model::EditSession> prepare(const store::Store& store, const model::Account& account,
+                                            const model::EditSession& session, const EditableFile& latest,
                                             network::StallLimit limit) {
-  if (auto fetched = network::download(latest.download_url, session.local_path, account, limit); !fetched) {
+  if (auto fetched = network::download(latest.download_url, session.local_path, account, download_limit(latest), limit);
+      !fetched) {
     return std::move(fetched).error();
   }
   if (auto marked = links::mark_downloaded(session.local_path); !marked) return std::move(marked).error();

@@ -1,9 +1,7 @@
 #include "app/commands/snapshot.h"
 
-#include "editing/session_json.h"
 #include "model/record_json.h"
 #include "store/settings.h"
-#include "watched/file_json.h"
 #include "watched/filing.h"
 
 namespace commands {
@@ -47,7 +45,7 @@ model::Status write_account_state(model::JsonWriter& writer, const store::Store&
   auto queue = stored_records<model::QueueItem>(
       writer, "queue", [&](const store::Store::TextVisitor& visit) { return store.list_texts(id, visit); });
   if (!queue) return queue;
-  auto edits = stored_records<editing::EditSession>(
+  auto edits = stored_records<model::EditSession>(
       writer, "edits", [&](const store::Store::TextVisitor& visit) { return store.edits_texts(id, visit); });
   if (!edits) return edits;
   auto waiting = watched::to_file(store, id);
@@ -78,8 +76,8 @@ model::Result<std::string> write_snapshot(Host& host) {
   } else {
     member(writer, "settings", model::Settings{});
     member(writer, "queue", std::vector<model::QueueItem>{});
-    member(writer, "edits", std::vector<editing::EditSession>{});
-    member(writer, "to_file", std::vector<watched::WatchedFile>{});
+    member(writer, "edits", std::vector<model::EditSession>{});
+    member(writer, "to_file", std::vector<model::WatchedFile>{});
   }
   member(writer, "version", host.version());
   member(writer, "update", host.waiting_update());

@@ -16,7 +16,8 @@ namespace commands {
 // blocking work, since it waits on the network (or, for the Snapshot, reads
 // and answers the account's whole history). TaskAndPool: a quick first
 // part (arguments, account, checks) as a task of the worker threads, then the
-// dialog, capture and store work as one job of the pool for blocking work.
+// capture and store work as one job of the pool for blocking work, after the
+// dialog, if any, on the lane for dialogs.
 enum class Runs { Inline, Task, TaskAndPool };
 
 // The blocking second part of a TaskAndPool command.
@@ -25,9 +26,18 @@ struct PoolJob {
   // The command's own answer when the job ends abnormally (throws).
   const char* abnormal;
 };
+// A TaskAndPool command's dialog and what it reads to prepare it: its answer
+// already (a cancel, a refusal) or the job that goes on with the user's
+// choice. Only the dialog waits on the lane for dialogs; the work after it,
+// however long, runs on the pool.
+struct DialogJob {
+  std::function<std::variant<Reply, PoolJob>()> ask;
+  // The command's own answer when the dialog part ends abnormally (throws).
+  const char* abnormal;
+};
 // What the first part of a TaskAndPool command gives: its answer already,
 // or the job that will give it.
-using Staged = std::variant<Reply, PoolJob>;
+using Staged = std::variant<Reply, PoolJob, DialogJob>;
 
 using Body = Reply (*)(Host& host, Arguments& args);
 using StagedBody = Staged (*)(Host& host, Arguments& args);

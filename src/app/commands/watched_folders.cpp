@@ -45,43 +45,21 @@ model::Result<std::filesystem::path> suggested_folder(Host& host, const model::A
   return suggested;
 }
 
-// The folder the user picks; none when the chooser is cancelled.
-model::Result<std::optional<std::filesystem::path>> chosen_folder(Host& host) {
+// The folder the user picks; none when the chooser is cancelled. The
+// Settings must be readable before the user is asked anything.
+model::Result<std::optional<std::filesystem::path>> chosen_folder(Host& host, const model::Account& account) {
+  if (auto folders = watched_folders(host.store(), account); !folders) return std::move(folders).error();
   auto chosen = host.desktop().choose_folder();
-  if (!chosen) return std::optional<std::filesystem::path>();
-  if (auto* path = std::get_if<std::filesystem::path>(&*chosen); path != nullptr) return std::optional(*path);
-  auto local = local_path_of(std::get<std::string>(*chosen));
+  if (!chosen) return std::move(chosen).error();
+  if (!*chosen) return std::optional<std::filesystem::path>();
+  if (auto* path = std::get_if<std::filesystem::path>(&**chosen); path != nullptr) return std::optional(*path);
+  auto local = local_path_of(std::get<std::string>(**chosen));
   if (!local) return model::Error::invalid("Choose a folder on this computer");
   return std::optional(*local);
 }
 
-}  // namespace
-
-model::Result<std::string> watch_suggestions(Host& host) {
-  auto account = host.account();
-  if (!account) return std::move(account).error();
-  auto folders = watched_folders(host.store(), *account);
-  if (!folders) return std::move(folders).error();
-  auto suggestions = suggested_folders(host, *folders);
-  if (!suggestions) return std::move(suggestions).error();
-  return watched::suggestions_json(*suggestions);
-}
-
-model::Status watch_folder(Host& host, const model::Account& account,
-                           const std::optional<std::filesystem::path>& suggested) {
-  std::filesystem::path folder;
-  if (suggested) {
-    auto made = suggested_folder(host, account, *suggested);
-    if (!made) return std::move(made).error();
-    folder = std::move(*made);
-  } else {
-    // The Settings must be readable before the user is asked anything.
-    if (auto folders = watched_folders(host.store(), account); !folders) return std::move(folders).error();
-    auto chosen = chosen_folder(host);
-    if (!chosen) return std::move(chosen).error();
-    if (!*chosen) return {};
-    folder = std::move(**chosen);
-  }
+// Starts watching `folder`, a suggestion made or the folder the user chose.
+model::Status add_folder(Host& host, const model::Account& account, const std::filesystem::path& folder) {
   std::error_code unreadable;
   if (!folder.is_absolute() || !std::filesystem::is_directory(folder, unreadable)) {
     return model::Error::invalid("This folder is unavailable");
@@ -98,6 +76,24 @@ model::Status watch_folder(Host& host, const model::Account& account,
   if (!updated) return std::move(updated).error();
   emit_changed(host);
   return {};
+}
+
+model::Status watch_suggested(Host& host, const model::Account& account, const std::filesystem::path& suggested) {
+  auto made = suggested_folder(host, account, suggested);
+  if (!made) return std::move(made).error();
+  return add_folder(host, account, *made);
+}
+
+}  // namespace
+
+model::Result<std::string> watch_suggestions(Host& host) {
+  auto account = host.account();
+  if (!account) return std::move(account).error();
+  auto folders = watched_folders(host.store(), *account);
+  if (!folders) return std::move(folders).error();
+  auto suggestions = suggested_folders(host, *folders);
+  if (!suggestions) return std::move(suggestions).error();
+  return watched::suggestions_json(*suggestions);
 }
 
 model::Status unwatch_folder(Host& host, const std::filesystem::path& path) {
@@ -127,10 +123,6 @@ model::Status file_watched(Host& host, const model::Account& account, const std:
 model::Status dismiss_watched(Host& host, const std::string& id) {
   auto account = host.account();
   if (!account) return std::move(account).error();
-  // The page is told when the PDF it shows is no longer there to dismiss.
-  if (!host.store().watched_file(account->id(), id)) {
-    return model::Error::invalid("This file is no longer waiting to be filed");
-  }
   if (auto dismissed = watched::dismiss(host.store(), account->id(), id); !dismissed) return dismissed;
   emit_changed(host);
   return {};
@@ -172,10 +164,23 @@ Staged watch_folder(Host& host, Arguments& args) {
   if (args.refused()) return *args.refused();
   auto account = host.account();
   if (!account) return Reply::error(account.error());
-  return PoolJob{[&host, account = std::move(account).value(), suggested = std::move(suggested)] {
-                   return answer(watch_folder(host, account, suggested));
-                 },
-                 "The folder could not be added"};
+  static constexpr const char* abnormal = "The folder could not be added";
+  if (suggested) {
+    return PoolJob{[&host, account = std::move(account).value(), suggested = std::move(*suggested)] {
+                     return answer(watch_suggested(host, account, suggested));
+                   },
+                   abnormal};
+  }
+  return DialogJob{[&host, account = std::move(account).value()]() -> std::variant<Reply, PoolJob> {
+                     auto chosen = chosen_folder(host, account);
+                     if (!chosen) return Reply::error(chosen.error());
+                     if (!*chosen) return Reply::null();
+                     return PoolJob{[&host, account, folder = std::move(**chosen)] {
+                                      return answer(add_folder(host, account, folder));
+                                    },
+                                    abnormal};
+                   },
+                   abnormal};
 }
 
 Reply unwatch_folder(Host& host, Arguments& args) {

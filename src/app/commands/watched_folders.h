@@ -18,12 +18,6 @@ class Host;
 
 // The folders offered for watching, as the page's JSON list: [{"path", "label"}].
 model::Result<std::string> watch_suggestions(Host& host);
-// Adds the suggested folder (made when missing) or, without one, the folder
-// the user picks in the chooser; a cancelled chooser changes nothing. It
-// waits for the user and copies nothing on the main thread: run it on the
-// pool for blocking work.
-model::Status watch_folder(Host& host, const model::Account& account,
-                           const std::optional<std::filesystem::path>& suggested);
 // Stops watching every entry of that path; the folder and its files stay.
 model::Status unwatch_folder(Host& host, const std::filesystem::path& path);
 // Queues the waiting PDF `id` for `destination`, which the caller checked;
@@ -36,6 +30,8 @@ model::Status open_watched(Host& host, const std::string& id);
 
 // The page's commands over the functions above.
 Reply watch_suggestions(Host& host, Arguments& args);
+// Adds the suggested folder (made when missing) or, without one, the folder
+// the user picks in the chooser; a cancelled chooser changes nothing.
 Staged watch_folder(Host& host, Arguments& args);
 Reply unwatch_folder(Host& host, Arguments& args);
 Staged file_watched(Host& host, Arguments& args);

@@ -79,13 +79,13 @@ model::Status exchange(const Context& context, std::string_view link) {
   account.origin = attempt->origin;
   auto entry = network::credential(account);
   if (!entry) return std::move(entry).error();
-  if (!entry->set_password(exchanged->token)) {
-    return model::Error::invalid("Your secure credential store could not save the sign-in");
-  }
-  if (auto stored = context.store.set("active_account", std::optional<model::Account>(account)); !stored) {
-    return std::move(stored).error();
-  }
-  if (auto made = context.set_account(account); !made) return std::move(made).error();
+  auto made = context.set_account(account, [&]() -> model::Status {
+    if (!entry->set_password(exchanged->token)) {
+      return model::Error::invalid("Your secure credential store could not save the sign-in");
+    }
+    return context.store.set("active_account", std::optional<model::Account>(account));
+  });
+  if (!made) return std::move(made).error();
   context.emit_changed();
   context.show();
   return {};

@@ -18,8 +18,11 @@ namespace identity {
 struct Context {
   const store::Store& store;
   PendingSignIn& pending;
-  // Makes the account the signed-in one of the application state.
-  std::function<model::Status(const model::Account&)> set_account;
+  // Runs `write` (the account's keychain item and the stored
+  // "active_account") and, once it succeeds, makes the account the signed-in
+  // one of the application state: all while no sign-out checks or writes, so
+  // that none undoes half of it.
+  std::function<model::Status(const model::Account&, const std::function<model::Status()>& write)> set_account;
   // Send "desktop:changed", and "desktop:sign-in-failed" with an error's
   // text, to the page.
   std::function<void()> emit_changed;

@@ -19,15 +19,22 @@ model::Error io_error(const std::string& what, const std::filesystem::path& path
 
 bool successful(long status) { return status >= 200 && status <= 299; }
 
+model::Error not_downloaded() {
+  return model::Error::invalid("This file couldn't be downloaded. Try again, or open it in Corvanta");
+}
+
 // The partial file, opened when the first byte of a successful answer
-// arrives (or after the transfer, for an empty body) and closed when it goes.
+// arrives (or after the transfer, for an empty body), closed when it goes
+// and removed then unless it became the target.
 class PartialFile {
  public:
-  PartialFile(CURL* curl, std::filesystem::path path) : curl_(curl), path_(std::move(path)) {}
+  PartialFile(CURL* curl, std::filesystem::path path, std::uint64_t max_bytes)
+      : curl_(curl), path_(std::move(path)), max_bytes_(max_bytes) {}
   PartialFile(const PartialFile&) = delete;
   PartialFile& operator=(const PartialFile&) = delete;
   ~PartialFile() {
     if (fd_ >= 0) ::close(fd_);
+    if (created_ && !renamed_) ::unlink(path_.c_str());
   }
 
   static size_t on_body(char* data, size_t size, size_t count, void* self) {
@@ -36,6 +43,11 @@ class PartialFile {
     long status = 0;
     curl_easy_getinfo(file->curl_, CURLINFO_RESPONSE_CODE, &status);
     if (!successful(status)) return length;  // the body of a refusal is not kept
+    if (length > file->max_bytes_ - file->received_) {
+      file->failure_ = not_downloaded();
+      return 0;
+    }
+    file->received_ += length;
     if (!file->open()) return 0;
     for (std::size_t written = 0; written < length;) {
       ssize_t wrote = ::write(file->fd_, data + written, length - written);
@@ -54,7 +66,8 @@ class PartialFile {
     if (failure_) return false;
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) failure_ = io_error("create", path_, errno);
-    return fd_ >= 0;
+    created_ = fd_ >= 0;
+    return created_;
   }
 
   model::Status finish(const std::filesystem::path& target) {
@@ -64,6 +77,7 @@ class PartialFile {
     fd_ = -1;
     if (closed != 0) return io_error("close", path_, errno);
     if (::rename(path_.c_str(), target.c_str()) != 0) return io_error("rename", path_, errno);
+    renamed_ = true;
     return {};
   }
 
@@ -73,14 +87,18 @@ class PartialFile {
  private:
   CURL* curl_;
   std::filesystem::path path_;
+  const std::uint64_t max_bytes_;
+  std::uint64_t received_ = 0;
   int fd_ = -1;
+  bool created_ = false;
+  bool renamed_ = false;
   std::optional<model::Error> failure_;
 };
 
 }  // namespace
 
 model::Status download(std::string_view address, const std::filesystem::path& target,
-                       const model::Account& account, StallLimit limit) {
+                       const model::Account& account, std::uint64_t max_bytes, StallLimit limit) {
   auto folder = target.parent_path();
   if (folder.empty() || !target.has_filename()) return model::Error::invalid("The editing folder is unavailable");
   std::error_code made;
@@ -111,7 +129,7 @@ model::Status download(std::string_view address, const std::filesystem::path& ta
   auto partial = target;
   partial.replace_extension("partial");
   CURL* curl = http->handle();
-  PartialFile file(curl, partial);
+  PartialFile file(curl, partial, max_bytes);
   bool ok = curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &PartialFile::on_body) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file) == CURLE_OK;
@@ -121,9 +139,7 @@ model::Status download(std::string_view address, const std::filesystem::path& ta
   if (file.failed()) return file.take_failure();
   // An unsuccessful answer cut short still arrives here with its status.
   if (!answer) return std::move(answer).error();
-  if (!successful(answer->status)) {
-    return model::Error::invalid("This file couldn't be downloaded. Try again, or open it in Corvanta");
-  }
+  if (!successful(answer->status)) return not_downloaded();
   return file.finish(target);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -14,10 +15,11 @@ namespace network {
 // any other must be an object-storage address and goes without credentials.
 // The body is written as it arrives to the target with its extension
 // replaced by "partial", synced, then renamed onto the target, so that the
-// target holds the whole content or nothing. Bound by `limit` rather than by
-// the whole-request limit, so a large file on a slow line still arrives.
-// A partial file left by a failure is the caller's to remove.
+// target holds the whole content or nothing; a failure leaves no partial
+// file. Bound by `limit` rather than by the whole-request limit, so a large
+// file on a slow line still arrives, and by `max_bytes`: a longer body fails
+// as a refused download does.
 model::Status download(std::string_view address, const std::filesystem::path& target,
-                       const model::Account& account, StallLimit limit = {});
+                       const model::Account& account, std::uint64_t max_bytes, StallLimit limit = {});
 
 }  // namespace network

@@ -77,7 +77,7 @@ model::Result<std::optional<RemoteFile>> cancel(const store::Store& store, const
 
   item.state = model::QueueState::Cancelled;
   if (auto saved = store.save(item); !saved) return std::move(saved).error();
-  (void)editing::settle(store, item.account, item, editing::EditState::Editing);
+  (void)editing::settle(store, item.account, item, model::EditState::Editing);
   (void)watched::released(store, item.account, item);
   std::error_code ignored;
   std::filesystem::remove(item.spool, ignored);

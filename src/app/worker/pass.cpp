@@ -76,7 +76,7 @@ void Worker::handle(const model::Account& account, const model::QueueItem& liste
   Verdict verdict = judge(listed, std::move(item), processed.error(), now);
   const std::string id = account.id();
   if (verdict.edit == EditMove::Conflict) {
-    (void)editing::settle(store_, id, verdict.item, editing::EditState::Conflict);
+    (void)editing::settle(store_, id, verdict.item, model::EditState::Conflict);
   } else if (verdict.edit == EditMove::Failed) {
     (void)editing::failed(store_, id, verdict.item);
   }

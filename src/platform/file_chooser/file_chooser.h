@@ -25,7 +25,7 @@ using Chosen = std::variant<std::filesystem::path, std::string>;
 // Shows the desktop's native file chooser for several files and waits for
 // the user; cancelling gives an empty list. The dialog is made, shown and
 // read on the main thread while the caller waits, so the caller must be
-// another thread (the pool for blocking work) and the main loop must run.
+// another thread (the lane for dialogs) and the main loop must run.
 model::Result<std::vector<Chosen>> choose_files(const FilesRequest& request);
 
 // The glob that matches files ending in "." and `extension` in any letter

@@ -41,7 +41,10 @@ gboolean show(gpointer data) {
 
 }  // namespace
 
-std::optional<Chosen> choose() {
+model::Result<std::optional<Chosen>> choose() {
+  if (g_main_context_is_owner(g_main_context_default())) {
+    return model::Error::invalid("The folder could not be added");
+  }
   Request request;
   auto answer = request.answer.get_future();
   platform::webview::on_main_thread(show, &request, nullptr);

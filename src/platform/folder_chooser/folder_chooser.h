@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "model/result.h"
+
 namespace platform::folder_chooser {
 
 // The folder the user chose: a local path when the chooser can give one,
@@ -15,6 +17,8 @@ using Chosen = std::variant<std::filesystem::path, std::string>;
 // folder, no filter, no parent window) and waits for the user; none when
 // cancelled. Must be called off the main thread while the main loop runs:
 // the dialog lives on the main thread and this thread waits for its answer.
-std::optional<Chosen> choose();
+// Called from the main loop itself it fails at once rather than wait for
+// ever.
+model::Result<std::optional<Chosen>> choose();
 
 }  // namespace platform::folder_chooser

@@ -25,8 +25,9 @@ class Keychain {
   // Whether the store can be reached at all; no item is read or written.
   virtual model::Status reachable() = 0;
   // The item's secret, or none when there is no such item. Never asks the
-  // user to unlock anything: an item that is there but locked is an error
-  // that `is_locked` recognises.
+  // user to unlock anything: an item that is there but locked, or a search
+  // of a locked collection that would hold it, is an error that `is_locked`
+  // recognises.
   virtual model::Result<std::optional<std::string>> read(const ItemName& name) = 0;
   // Creates the item or replaces its secret.
   virtual model::Status write(const ItemName& name, std::string_view secret) = 0;

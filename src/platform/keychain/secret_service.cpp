@@ -85,6 +85,12 @@ class SessionKeychain final : public Keychain {
       return std::optional<std::string>(std::string(bytes, size));
     }
     if (locked) return model::Error::io(locked_cause);
+    // GNOME Keyring hides the items of a collection that has stayed locked
+    // since it was loaded, the usual state at login: a search finds nothing
+    // there, which is no proof that the item is missing.
+    auto holder = default_collection(service.get(), &error);
+    if (error != nullptr) return failure("Secret Service lookup failed", error);
+    if (holder && secret_collection_get_locked(holder.get())) return model::Error::io(locked_cause);
     return std::optional<std::string>();
   }
 
@@ -115,6 +121,13 @@ class SessionKeychain final : public Keychain {
   static std::unique_ptr<SecretService, ObjectUnref> connect(GError** error) {
     return std::unique_ptr<SecretService, ObjectUnref>(
         secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error));
+  }
+
+  // The collection that `write` stores into; none when the service has no
+  // default one. Looked up without unlocking it.
+  static std::unique_ptr<SecretCollection, ObjectUnref> default_collection(SecretService* service, GError** error) {
+    return std::unique_ptr<SecretCollection, ObjectUnref>(secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, error));
   }
 };
 

@@ -17,6 +17,11 @@ namespace app_test {
 // folder.
 class AppFixture : public ::testing::Test {
  protected:
+  AppFixture() = default;
+  // On a runtime of the program's own size rather than a small one.
+  struct ProgramRuntime {};
+  explicit AppFixture(ProgramRuntime) : runtime_() {}
+
   app::Folders folders() const {
     return {temp_.path() / "data", temp_.path() / "data" / "logs", temp_.path() / "instance"};
   }

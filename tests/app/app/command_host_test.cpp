@@ -1,7 +1,9 @@
 #include "app/app/command_host.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "app/app/invoke.h"
@@ -21,7 +23,10 @@ using app_test::AppFixture;
 // recording desktop.
 class CommandHostTest : public AppFixture {
  protected:
-  CommandHostTest() {
+  CommandHostTest() { wire(); }
+  explicit CommandHostTest(ProgramRuntime size) : AppFixture(size) { wire(); }
+
+  void wire() {
     hooks_.commands = [this](app::Application&, const std::string& name, const nlohmann::json& args,
                              app::Responder respond) {
       return commands::invoke(*host_, name, args, [respond = std::move(respond)](commands::Reply reply) {
@@ -80,7 +85,7 @@ TEST_F(CommandHostTest, TheDroppedFilesAndTheAccountAreTheApplicationStates) {
 
 TEST_F(CommandHostTest, SlowTaskCommandsLeaveALaterLaunchsLinkToBeTaken) {
   test_support::FakeWorkspace fake;
-  fake.on("POST", "/api/v1/auth/logout", test_support::Reply{.status = 204, .delay = std::chrono::seconds(6)});
+  fake.on("POST", "/api/v1/auth/logout", test_support::Reply{.status = 204, .delay = std::chrono::seconds(20)});
   auto& app = start();
   const model::Account account{fake.origin(), "user-1", "tenant-1", "Ada", "Acme"};
   ASSERT_TRUE(fake.keychain().write({"com.corvanta.desktop", account.id()}, "tok-1").ok());
@@ -99,7 +104,7 @@ TEST_F(CommandHostTest, SlowTaskCommandsLeaveALaterLaunchsLinkToBeTaken) {
   auto later = platform::single_instance::Guard::acquire(temp_.path() / "guard-data", temp_.path() / "guard");
   ASSERT_TRUE(later.guard && !later.guard->primary()) << later.failure;
   const std::string link = "corvanta-desktop://login/exchange?code=c&state=s";
-  EXPECT_TRUE(later.guard->hand_over({{"/usr/bin/corvanta-desktop", link}, "/"}, std::chrono::seconds(4)));
+  EXPECT_TRUE(later.guard->hand_over({{"/usr/bin/corvanta-desktop", link}, "/"}, std::chrono::seconds(15)));
   EXPECT_LT(answered.load(), 20);
   {
     // Its sign-in then runs at once.
@@ -110,12 +115,77 @@ TEST_F(CommandHostTest, SlowTaskCommandsLeaveALaterLaunchsLinkToBeTaken) {
     EXPECT_EQ(answered_before_link_, 0);
   }
   // Every call still answers; the host must outlive them.
-  for (int waited = 0; answered.load() < 20 && waited < 600; ++waited) {
+  for (int waited = 0; answered.load() < 20 && waited < 2400; ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(answered.load(), 20);
   // The listener waits for launches until stopped.
   runtime_.stop();
+}
+
+// The same application on a runtime of the program's own size.
+class BusyCommandHostTest : public CommandHostTest {
+ protected:
+  BusyCommandHostTest() : CommandHostTest(ProgramRuntime{}) {}
+};
+
+TEST_F(BusyCommandHostTest, DialogsAndQuickCallsAreServedWhileMoreSlowCallsThanProcessorsWait) {
+  test_support::FakeWorkspace fake;
+  std::mutex mutex;
+  std::condition_variable changed;
+  unsigned searching = 0;
+  bool answer_searches = false;
+  fake.on("GET", "/api/v1/clients/browse", [&](const test_support::LoggedRequest&) {
+    std::unique_lock lock(mutex);
+    ++searching;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(120), [&] { return answer_searches; });
+    return test_support::Reply{.body = R"({"data":[],"next_page":null})"};
+  });
+  const std::string client = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  fake.on("GET", "/api/v1/clients/" + client + "/folders", test_support::Reply{.body = R"({"data":[]})"});
+  auto& app = start();
+  const model::Account account{fake.origin(), "user-1", "tenant-1", "Ada", "Acme"};
+  ASSERT_TRUE(fake.keychain().write({"com.corvanta.desktop", account.id()}, "tok-1").ok());
+  app.state().set_account(account);
+
+  std::atomic<int> answered{0};
+  const unsigned slow = std::thread::hardware_concurrency() + 4;
+  for (unsigned n = 0; n < slow; ++n) {
+    ASSERT_TRUE(app::on_invoke(app, "browse_clients", {{"query", "a"}, {"page", 1}}, [&](app::Reply) { ++answered; }));
+  }
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return searching == slow; }))
+        << searching << " of " << slow << " searches reached the workspace";
+  }
+
+  // While every search waits: the file chooser is asked, the folder chooser
+  // too, and a quick call answers.
+  const nlohmann::json destination{{"client_uuid", client}, {"client_name", "Acme Ltd"}, {"folder_uuid", nullptr},
+                                   {"folder_name", ""}, {"destination", "root"}};
+  ASSERT_TRUE(app::on_invoke(app, "choose_files", {{"destination", destination}}, [&](app::Reply) { ++answered; }));
+  ASSERT_TRUE(app::on_invoke(app, "watch_folder", {{"suggested", nullptr}}, [&](app::Reply) { ++answered; }));
+  std::promise<app::Reply> folders;
+  ASSERT_TRUE(app::on_invoke(app, "browse_folders", {{"client", client}, {"folder", nullptr}, {"page", 1}},
+                             [&](app::Reply reply) { folders.set_value(std::move(reply)); }));
+  EXPECT_TRUE(desktop_.wait_for([&] { return desktop_.picks.size() == 1 && desktop_.folder_choosers == 1; }));
+  auto listed = folders.get_future();
+  ASSERT_EQ(listed.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  const auto reply = listed.get();
+  ASSERT_TRUE(std::holds_alternative<app::Value>(reply));
+  EXPECT_EQ(std::get<app::Value>(reply).json, R"({"data":[]})");
+  {
+    std::lock_guard lock(mutex);
+    answer_searches = true;
+  }
+  changed.notify_all();
+  // Every call answers; the host must outlive them.
+  const int calls = static_cast<int>(slow) + 2;
+  for (int waited = 0; answered.load() < calls && waited < 1200; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(answered.load(), calls);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -30,6 +32,37 @@ TEST(RuntimeTest, BlockedJobsDoNotHoldUpTasks) {
   });
   runtime.spawn([&] { task_ran.set_value(); });
   EXPECT_EQ(job_done.get_future().wait_for(10s), std::future_status::ready);
+}
+
+TEST(RuntimeTest, BlockingJobsBeyondTheProcessorsAllRunAtOnce) {
+  const unsigned held = std::thread::hardware_concurrency() + 4;
+  std::mutex mutex;
+  std::condition_variable changed;
+  unsigned started = 0;
+  bool released = false;
+  std::promise<void> dialog_asked;
+  // The program's own size: a job that blocks never holds up another.
+  // Declared last, so that it waits for its jobs before what they use goes.
+  app::Runtime runtime;
+  for (unsigned n = 0; n < held; ++n) {
+    runtime.spawn_blocking([&] {
+      std::unique_lock lock(mutex);
+      ++started;
+      changed.notify_all();
+      changed.wait_for(lock, 120s, [&] { return released; });
+    });
+  }
+  runtime.spawn_dialog([&] { dialog_asked.set_value(); });
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, 60s, [&] { return started == held; })) << started << " of " << held;
+  }
+  EXPECT_EQ(dialog_asked.get_future().wait_for(60s), std::future_status::ready);
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
 }
 
 TEST(RuntimeTest, TimedTaskRunsOnceItsDelayHasPassed) {

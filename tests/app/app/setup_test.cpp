@@ -63,6 +63,19 @@ TEST_F(SetupTest, RestoresTheStoredAccount) {
   EXPECT_EQ(*account, ana());
 }
 
+TEST_F(SetupTest, PartialCopiesOfCapturesCutShortAreRemovedAndNothingElse) {
+  auto store = prepared_store();
+  const auto folder = store.spool_directory() / std::string(64, 'a');
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "0b1c2d3e-4f50-4617-8829-3a4b5c6d7e8f.partial") << "cut short";
+  std::ofstream(folder / "0b1c2d3e-4f50-4617-8829-3a4b5c6d7e8f") << "a finished copy";
+  std::ofstream(store.spool_directory() / "stray.partial") << "not in an account's folder";
+  started_app();
+  EXPECT_FALSE(std::filesystem::exists(folder / "0b1c2d3e-4f50-4617-8829-3a4b5c6d7e8f.partial"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "0b1c2d3e-4f50-4617-8829-3a4b5c6d7e8f"));
+  EXPECT_TRUE(std::filesystem::exists(store.spool_directory() / "stray.partial"));
+}
+
 TEST_F(SetupTest, AnUnreadableAccountStopsTheStart) {
   ASSERT_TRUE(prepared_store().set<std::string>("active_account", "not an account").ok());
   auto& app = make_app();

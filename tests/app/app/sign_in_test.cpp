@@ -1,10 +1,14 @@
 #include "app/app/sign_in.h"
 
 #include <fstream>
+#include <future>
 #include <sstream>
 
+#include "app/app/command_host.h"
 #include "app/app/handlers.h"
 #include "app/app/services.h"
+#include "app/commands/fake_desktop.h"
+#include "app/commands/handler.h"
 #include "app_fixture.h"
 #include "support/fake_workspace.h"
 #include "url/form.h"
@@ -81,6 +85,50 @@ TEST_F(SignInHookTest, AFailedLinkIsLoggedAndReportedToThePage) {
       << failure_log();
   EXPECT_FALSE(app.state().account().ok());
   EXPECT_TRUE(fake_.requests().empty());
+}
+
+TEST_F(SignInHookTest, ASignInThatLandsWhileASignOutWaitsOnTheWorkspaceStays) {
+  fake_.on("POST", "/api/v1/auth/desktop/exchange",
+           Reply{.body = R"({"token":"tok-new","account":{"user_uuid":"u","tenant_id":"t","name":"Ada",)"
+                         R"("workspace_name":"Acme"}})"});
+  auto& app = started_app();
+  const model::Account leaving{fake_.origin(), "user-0", "tenant-0", "Bea", "Acme"};
+  const platform::keychain::ItemName leaving_key{"com.corvanta.desktop", leaving.id()};
+  ASSERT_TRUE(fake_.keychain().write(leaving_key, "tok-old").ok());
+  ASSERT_TRUE(app.state().store().set("active_account", std::optional(leaving)).ok());
+  app.state().set_account(leaving);
+  ASSERT_TRUE(identity::begin(context(app), fake_.origin()).ok());
+  const std::string link = "corvanta-desktop://login/exchange?code=c&state=" + state_of_page();
+  // The workspace answers the sign-out only once the browser's sign-in has
+  // landed.
+  fake_.on("POST", "/api/v1/auth/logout", [&](const test_support::LoggedRequest&) {
+    app::on_open_url(app, link);
+    EXPECT_TRUE(shell_.wait_for([&] { return shell_.shows == 1; }));
+    return Reply{.status = 204};
+  });
+
+  commands_test::FakeDesktop desktop;
+  app::Updater updater{updates::Installation{}};
+  app::CommandHost host(app, desktop, updater);
+  std::promise<commands::Reply> answered;
+  ASSERT_TRUE(commands::invoke(host, "sign_out", nlohmann::json::object(),
+                               [&](commands::Reply reply) { answered.set_value(std::move(reply)); }));
+  auto reply = answered.get_future();
+  ASSERT_EQ(reply.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(reply.get(), commands::Reply::null());
+
+  auto account = app.state().account();
+  ASSERT_TRUE(account.ok());
+  EXPECT_EQ(account->name, "Ada");
+  auto stored = app.state().store().setting<std::optional<model::Account>>("active_account");
+  ASSERT_TRUE(stored.ok() && stored->has_value() && stored->value().has_value());
+  EXPECT_EQ(***stored, *account);
+  auto kept = fake_.keychain().read({"com.corvanta.desktop", account->id()});
+  ASSERT_TRUE(kept.ok());
+  EXPECT_EQ(*kept, std::optional<std::string>("tok-new"));
+  auto gone = fake_.keychain().read(leaving_key);
+  ASSERT_TRUE(gone.ok());
+  EXPECT_EQ(*gone, std::nullopt) << "the account signed out loses its token";
 }
 
 }  // namespace

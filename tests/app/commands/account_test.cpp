@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "fake_host.h"
+#include "store/raw_database.h"
 #include "support/fake_workspace.h"
 
-namespace {
+// Named, not anonymous: the folder's test files are compiled together.
+namespace account_test {
 
 using commands::Reply;
 using commands_test::FakeHost;
 using test_support::FakeWorkspace;
 
-const std::vector<commands_test::FakeDesktop::Emitted> changed{{"desktop:changed", nullptr}};
+using commands_test::changed;
 
 class SignOutTest : public ::testing::Test {
  protected:
@@ -94,6 +96,39 @@ TEST_F(SignOutTest, WithoutAnAnswerNothingIsCleared) {
   EXPECT_TRUE(keeps_token());
 }
 
+TEST_F(SignOutTest, AnAccountThatSignsInWhileTheWorkspaceIsAskedStaysSignedIn) {
+  ASSERT_TRUE(fake_.keychain().write({"com.corvanta.desktop", account_.id()}, "tok-1").ok());
+  const model::Account next = commands_test::account(fake_.origin(), "user-2");
+  fake_.on("POST", "/api/v1/auth/logout", [&](const test_support::LoggedRequest&) {
+    // The browser's sign-in lands, with its own writes, while this waits.
+    auto turn = host_.sign_in_turn();
+    EXPECT_TRUE(fake_.keychain().write({"com.corvanta.desktop", next.id()}, "tok-2").ok());
+    EXPECT_TRUE(host_.store().set("active_account", std::optional<model::Account>(next)).ok());
+    host_.sign_in(next);
+    return test_support::Reply{.status = 204};
+  });
+  EXPECT_EQ(host_.call("sign_out"), Reply::null());
+  EXPECT_EQ(host_.signed_in(), next);
+  EXPECT_EQ(stored_account(), next);
+  EXPECT_FALSE(keeps_token()) << "the account signed out loses its token";
+  auto kept = fake_.keychain().read({"com.corvanta.desktop", next.id()});
+  ASSERT_TRUE(kept.ok());
+  EXPECT_EQ(*kept, std::optional<std::string>("tok-2"));
+  EXPECT_EQ(host_.desktop_.changed_events(), changed);
+}
+
+TEST_F(SignOutTest, AStoreThatCannotBeWrittenKeepsTheAccountSignedIn) {
+  ASSERT_TRUE(fake_.keychain().write({"com.corvanta.desktop", account_.id()}, "tok-1").ok());
+  fake_.on("POST", "/api/v1/auth/logout", test_support::Reply{.status = 204});
+  store_test::RawDatabase(host_.temp.path() / "data")
+      .exec("CREATE TRIGGER refused BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  EXPECT_EQ(host_.call("sign_out"), Reply::failure("Queue storage is unavailable"));
+  EXPECT_EQ(host_.signed_in(), account_);
+  EXPECT_EQ(stored_account(), account_);
+  EXPECT_TRUE(keeps_token());
+  EXPECT_TRUE(host_.desktop_.changed_events().empty());
+}
+
 TEST_F(SignOutTest, NobodySignedInAnswersSignInToContinue) {
   host_.clear_account();
   EXPECT_EQ(host_.call("sign_out"), Reply::failure("Sign in to continue"));
@@ -109,4 +144,4 @@ TEST(SignInTest, StartsABrowserSignInWhateverTheAccountIsAndChecksItsArgument) {
   EXPECT_EQ(host.sign_ins, (std::vector<std::string>{" acme.example ", "https://b.example"}));
 }
 
-}  // namespace
+}  // namespace account_test

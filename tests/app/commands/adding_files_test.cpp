@@ -9,7 +9,8 @@
 #include "model/settings.h"
 #include "store/settings.h"
 
-namespace {
+// Named, not anonymous: the folder's test files are compiled together.
+namespace adding_files_test {
 
 using commands::Reply;
 using commands_test::FakeHost;
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 const char* const client = "5a0c5f0e-0d7e-4c2b-9b8e-1f2a3b4c5d6e";
 const char* const other_client = "9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a";
-const std::vector<commands_test::FakeDesktop::Emitted> changed{{"desktop:changed", nullptr}};
+using commands_test::changed;
 
 nlohmann::json uploads_of(const char* client_uuid) {
   return {{"client_uuid", client_uuid}, {"client_name", "Acme"}, {"folder_uuid", nullptr},
@@ -82,6 +83,20 @@ TEST_F(AddingFilesTest, ADroppedFileIsQueuedOnceForTheDestinationAndItsClientRem
   // Taken once: the same path again is refused and nothing is read.
   EXPECT_EQ(drop({a}, uploads_of(client)), Reply::failure("Drop the files again"));
   EXPECT_EQ(queue().size(), 1u);
+}
+
+TEST_F(AddingFilesTest, APathListedTwiceInOneDropIsCapturedTwice) {
+  const auto a = file("a.pdf");
+  host_.drop({a});
+  EXPECT_EQ(drop({a, a}, uploads_of(client)), Reply::null());
+  const auto items = queue();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].source, fs::canonical(a));
+  EXPECT_EQ(items[1].source, fs::canonical(a));
+  EXPECT_NE(items[0].id, items[1].id);
+  EXPECT_EQ(spool_files(), 2u);
+  EXPECT_TRUE(host_.dropped().empty());
+  EXPECT_EQ(host_.desktop_.changed_events(), changed);
 }
 
 TEST_F(AddingFilesTest, PathsOutsideTheDroppedSetAreRefusedAndTheSetStaysAsItWas) {
@@ -158,7 +173,7 @@ TEST_F(AddingFilesTest, PickedFilesAreQueuedFromThePoolAndTheirFolderRemembered)
   EXPECT_EQ(pick.extensions, (std::vector<std::string>{"pdf", "png", "jpg", "jpeg", "tif", "tiff", "gif", "webp",
                                                        "bmp", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "csv",
                                                        "txt"}));
-  EXPECT_NE(host_.desktop_.chooser_threads[0], std::this_thread::get_id());
+  EXPECT_TRUE(host_.dialog_thread(host_.desktop_.chooser_threads[0]));
 }
 
 TEST_F(AddingFilesTest, ThePickerStartsInTheRememberedFolderWhileItIsOneElseInDocuments) {
@@ -225,4 +240,4 @@ TEST(FileUrlTest, OnlyFileAddressesWithoutAForeignHostNameALocalPath) {
   for (const auto& c : cases) EXPECT_EQ(commands::local_path_of(c.address), c.path) << c.address;
 }
 
-}  // namespace
+}  // namespace adding_files_test

@@ -6,12 +6,13 @@
 #include "model/settings.h"
 #include "store/settings.h"
 
-namespace {
+// Named, not anonymous: the folder's test files are compiled together.
+namespace application_test {
 
 using commands::Reply;
 using commands_test::FakeHost;
 
-const std::vector<commands_test::FakeDesktop::Emitted> changed{{"desktop:changed", nullptr}};
+using commands_test::changed;
 
 class ApplicationCommandsTest : public ::testing::Test {
  protected:
@@ -98,4 +99,4 @@ TEST_F(ApplicationCommandsTest, InstallUpdateRestartsOnlyWhenAnUpdateWasInstalle
   EXPECT_EQ(host_.desktop_.restarts, 1);
 }
 
-}  // namespace
+}  // namespace application_test

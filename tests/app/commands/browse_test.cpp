@@ -5,7 +5,8 @@
 #include "fixture.h"
 #include "url/percent_encoding.h"
 
-namespace {
+// Named, not anonymous: the folder's test files are compiled together.
+namespace browse_test {
 
 using commands_test::client_uuid;
 using commands_test::folder_uuid;
@@ -178,4 +179,4 @@ TEST_F(BrowseTest, FailuresAreLoggedUnderTheirLabelsWhereTheyShouldBe) {
                             }));
 }
 
-}  // namespace
+}  // namespace browse_test

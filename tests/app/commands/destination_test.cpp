@@ -6,7 +6,8 @@
 
 using model::Destination;
 
-namespace {
+// Named, not anonymous: the folder's test files are compiled together.
+namespace destination_test {
 
 const char* const client = "5a0c5f0e-0d7e-4c2b-9b8e-1f2a3b4c5d6e";
 const char* const folder = "9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a";
@@ -107,4 +108,4 @@ TEST(RememberTest, DropsJobAndRequestItemAndTouchesNothingElse) {
   EXPECT_EQ(settings.recent_clients.size(), 2u);
 }
 
-}  // namespace
+}  // namespace destination_test

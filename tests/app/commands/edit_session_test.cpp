@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 #include "editing/saving.h"
 #include "editing/sessions.h"
+#include "app/commands/handler.h"
 #include "fixture.h"
 
 namespace {
 
-using editing::EditSession;
-using editing::EditState;
+using model::EditSession;
+using model::EditState;
 
 const char* const gone_text = "This file is no longer open for editing";
 const char* const finish_first = "Save your changes as a copy or discard them first";
@@ -93,6 +95,36 @@ TEST_F(EditSessionTest, FinishingEndsOrClosesByState) {
       EXPECT_EQ(changed_events(), events + 1) << kind;
     }
     EXPECT_EQ(queue().size(), before + c.queued_after) << kind;
+  }
+}
+
+TEST_F(EditSessionTest, FinishingAndSavingACopyAnswerFromThePoolWithTheirOwnReplies) {
+  struct Case {
+    const char* command;
+    Kind kind;
+    commands::Reply reply;
+    std::size_t events;
+  };
+  const Case cases[] = {
+      {"finish_editing", Kind::Changed, commands::Reply::null(), 1},
+      {"save_edit_copy", Kind::Conflict, commands::Reply::null(), 1},
+      {"finish_editing", Kind::Conflict, commands::Reply::failure(finish_first), 0},
+      {"save_edit_copy", Kind::Unchanged, commands::Reply::failure(only_refused), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto copy = copy_in(c.kind);
+    auto events = changed_events();
+    std::promise<std::pair<commands::Reply, bool>> answered;
+    ASSERT_TRUE(commands::invoke(host_, c.command, {{"id", copy.id}}, [&](commands::Reply reply) {
+      answered.set_value({std::move(reply), host_.on_blocking_pool()});
+    }));
+    auto future = answered.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    auto [reply, from_pool] = future.get();
+    EXPECT_EQ(reply, c.reply);
+    EXPECT_TRUE(from_pool) << "the file work kept the calling thread";
+    EXPECT_EQ(changed_events(), events + c.events);
   }
 }
 

@@ -47,7 +47,7 @@ class FakeDesktop : public commands::Desktop {
     });
     return answer;
   }
-  std::optional<commands::PickedFile> choose_folder() override {
+  model::Result<std::optional<commands::PickedFile>> choose_folder() override {
     std::optional<commands::PickedFile> answer;
     record([&] {
       ++folder_choosers;
@@ -137,5 +137,8 @@ class FakeDesktop : public commands::Desktop {
     changed.notify_all();
   }
 };
+
+// The events of one change that the page fetches the Snapshot again for.
+inline const std::vector<FakeDesktop::Emitted> changed{{"desktop:changed", nullptr}};
 
 }  // namespace commands_test

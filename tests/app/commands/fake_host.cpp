@@ -22,6 +22,7 @@ FakeHost::FakeHost() : store_(open_store(temp.path() / "data")) {}
 
 FakeHost::~FakeHost() {
   workers_.join();
+  dialogs_.join();
   blocking_.join();
 }
 
@@ -120,6 +121,16 @@ void FakeHost::spawn_blocking(std::function<void()> job) {
   });
 }
 
+void FakeHost::spawn_dialog(std::function<void()> job) {
+  asio::post(dialogs_, [this, job = std::move(job)] {
+    {
+      std::lock_guard lock(threads_mutex_);
+      dialog_threads_.insert(std::this_thread::get_id());
+    }
+    job();
+  });
+}
+
 bool FakeHost::on_worker() const {
   std::lock_guard lock(threads_mutex_);
   return worker_threads_.contains(std::this_thread::get_id());
@@ -128,6 +139,11 @@ bool FakeHost::on_worker() const {
 bool FakeHost::on_blocking_pool() const {
   std::lock_guard lock(threads_mutex_);
   return blocking_threads_.contains(std::this_thread::get_id());
+}
+
+bool FakeHost::dialog_thread(std::thread::id thread) const {
+  std::lock_guard lock(threads_mutex_);
+  return dialog_threads_.contains(thread);
 }
 
 commands::Reply FakeHost::call(std::string_view name, const nlohmann::json& args) {

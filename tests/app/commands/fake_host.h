@@ -20,8 +20,9 @@
 namespace commands_test {
 
 // The application as the commands see it, over a real store in a fresh
-// temporary folder, a recording desktop and two small thread pools standing
-// for the runtime's workers and its pool for blocking work.
+// temporary folder, a recording desktop and three small thread pools standing
+// for the runtime's workers, its pool for blocking work and its lane for
+// dialogs.
 class FakeHost : public commands::Host {
  public:
   FakeHost();
@@ -31,6 +32,7 @@ class FakeHost : public commands::Host {
   const store::Store& store() override { return store_; }
   model::Result<model::Account> account() override;
   void clear_account() override;
+  std::unique_lock<std::mutex> sign_in_turn() override { return std::unique_lock(sign_in_turn_); }
   bool take_dropped(const std::vector<std::filesystem::path>& paths) override;
   model::Status begin_sign_in(std::string_view typed) override;
   std::string version() override { return "0.1.11"; }
@@ -40,6 +42,7 @@ class FakeHost : public commands::Host {
   void log_failure(const std::string& label, const model::Error& error) override;
   void spawn(std::function<void()> task) override;
   void spawn_blocking(std::function<void()> job) override;
+  void spawn_dialog(std::function<void()> job) override;
 
   void sign_in(model::Account account);
   std::optional<model::Account> signed_in();
@@ -52,6 +55,8 @@ class FakeHost : public commands::Host {
   // Whether the calling thread belongs to the workers or the blocking pool.
   bool on_worker() const;
   bool on_blocking_pool() const;
+  // Whether that thread belongs to the lane for dialogs.
+  bool dialog_thread(std::thread::id thread) const;
 
   FakeDesktop desktop_;
   test_support::TempDir temp;
@@ -67,14 +72,17 @@ class FakeHost : public commands::Host {
 
  private:
   std::mutex mutex_;
+  std::mutex sign_in_turn_;
   std::optional<model::Account> account_;
   std::vector<std::filesystem::path> dropped_;
   std::vector<std::pair<std::string, std::string>> logged_;
   mutable std::mutex threads_mutex_;
   std::set<std::thread::id> worker_threads_;
   std::set<std::thread::id> blocking_threads_;
+  std::set<std::thread::id> dialog_threads_;
   asio::thread_pool workers_{2};
   asio::thread_pool blocking_{2};
+  asio::thread_pool dialogs_{2};
 };
 
 // A signed-in account of the fake workspace's kind.

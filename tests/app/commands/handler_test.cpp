@@ -34,10 +34,11 @@ TEST(CommandTableTest, HoldsTheTwentyEightCommandsOnceEachWhereTheyRun) {
   }
   EXPECT_EQ(table.size(), 28u);
   EXPECT_EQ(names.size(), 28u);
-  EXPECT_EQ(counts[Runs::Inline], 14);
+  EXPECT_EQ(counts[Runs::Inline], 12);
   EXPECT_EQ(counts[Runs::Task], 10);
-  EXPECT_EQ(counts[Runs::TaskAndPool], 4);
-  for (const char* pooled : {"choose_files", "accept_drop", "watch_folder", "file_watched"}) {
+  EXPECT_EQ(counts[Runs::TaskAndPool], 6);
+  for (const char* pooled :
+       {"choose_files", "accept_drop", "watch_folder", "file_watched", "finish_editing", "save_edit_copy"}) {
     ASSERT_NE(commands::find(pooled), nullptr) << pooled;
     EXPECT_EQ(commands::find(pooled)->runs, Runs::TaskAndPool) << pooled;
   }

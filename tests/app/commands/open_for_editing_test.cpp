@@ -6,13 +6,15 @@
 #include <sstream>
 #include <thread>
 
+#include "app/commands/editable_file.h"
 #include "editing/local_copy.h"
 #include "fixture.h"
 
-namespace {
+// Named, not anonymous: the folder's test files are compiled together.
+namespace open_for_editing_test {
 
-using editing::EditSession;
-using editing::EditState;
+using model::EditSession;
+using model::EditState;
 using open_files::Presence;
 using test_support::Reply;
 using namespace std::chrono_literals;
@@ -39,8 +41,10 @@ class OpenForEditingTest : public commands_test::CommandsTest {
   std::string own_download() const { return fake_.origin() + "/downloads/budget"; }
 
   // The workspace offers `version` of the file, downloadable at `address`.
-  void offer(std::uint32_t version, const std::string& address, const std::string& name = "Budget.xlsx") {
+  void offer(std::uint32_t version, const std::string& address, const std::string& name = "Budget.xlsx",
+             std::optional<std::uint64_t> size = std::nullopt) {
     nlohmann::json answer{{"data", {{"name", name}, {"version", version}, {"download_url", address}}}};
+    if (size) answer["data"]["size"] = *size;
     fake_.on("GET", edit_path(), Reply{.body = answer.dump()});
   }
   void serve(const std::string& path, Reply reply) {
@@ -157,6 +161,40 @@ TEST_F(OpenForEditingTest, RefusedOrFailedDownloadsLeaveNoCopyAndSendNoEvent) {
   EXPECT_EQ(changed_events(), 0u);
   EXPECT_TRUE(opened_files().empty());
   for (const auto& request : fake_.requests()) EXPECT_NE(request.path, "/elsewhere");
+}
+
+TEST_F(OpenForEditingTest, ABodyBeyondTheFilesSizeAndItsMarginIsARefusedDownload) {
+  const std::uint64_t margin = 1'048'576;
+  offer(3, own_download(), "Budget.xlsx", 10);
+  serve("/downloads/budget", {.body = std::string(10 + margin + 1, 'x')});
+  auto opened = open();
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().text(), not_downloaded);
+  EXPECT_TRUE(sessions().empty());
+  EXPECT_TRUE(files_below_editing().empty());
+  EXPECT_TRUE(opened_files().empty());
+  EXPECT_EQ(changed_events(), 0u);
+
+  // Within the margin the copy arrives whole.
+  serve("/downloads/budget", {.body = std::string(10 + margin, 'x')});
+  ASSERT_TRUE(open().ok());
+  EXPECT_EQ(std::filesystem::file_size(sessions().at(0).local_path), 10 + margin);
+}
+
+TEST(DownloadLimitTest, TheFilesSizeWithAMarginUpToWhatCouldBeUploadedAgain) {
+  const std::uint64_t mib = 1'048'576;
+  const std::uint64_t cap = 5'368'709'120;
+  struct Case {
+    std::optional<std::uint64_t> size;
+    std::uint64_t limit;
+  };
+  const Case cases[] = {
+      {std::nullopt, cap}, {0, mib}, {100, 100 + mib}, {100 * mib, 110 * mib}, {cap - 1, cap}, {6 * cap, cap},
+  };
+  for (const auto& c : cases) {
+    commands::EditableFile file{"Budget.xlsx", 3, "https://acme.example/d", c.size};
+    EXPECT_EQ(commands::download_limit(file), c.limit) << c.size.value_or(0);
+  }
 }
 
 TEST_F(OpenForEditingTest, AStalledDownloadEndsOnTheStallLimit) {
@@ -334,4 +372,4 @@ TEST_F(OpenForEditingTest, TwoOpensOfOneFileAtOnceMakeOneCopy) {
   EXPECT_EQ(changed_events(), 1u);
 }
 
-}  // namespace
+}  // namespace open_for_editing_test

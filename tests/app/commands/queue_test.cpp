@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "editing/local_copy.h"
-#include "editing/session.h"
 #include "fake_host.h"
+#include "model/edit_session.h"
 
-namespace {
+// Named, not anonymous: the folder's test files are compiled together.
+namespace queue_test {
 
 using commands::Reply;
 using commands_test::FakeHost;
 using model::QueueState;
 
-const std::vector<commands_test::FakeDesktop::Emitted> changed{{"desktop:changed", nullptr}};
+using commands_test::changed;
 
 class QueueCommandsTest : public ::testing::Test {
  protected:
@@ -107,18 +108,18 @@ TEST_F(QueueCommandsTest, RetryingAFailedNewVersionShowsItsEditAsSavingAgain) {
   auto item = put(QueueState::Failed);
   item.version_of = model::VersionTarget{"f1", "c1", 3, "e1"};
   ASSERT_TRUE(host_.store().save(item).ok());
-  editing::EditSession session;
+  model::EditSession session;
   session.id = "e1";
   session.account = account_.id();
   session.file_name = "b.xlsx";
   session.local_path = editing::editing_root(host_.store().directory()) / "a" / "e1" / "b.xlsx";
-  session.state = editing::EditState::Failed;
+  session.state = model::EditState::Failed;
   session.pending_item = "q1";
   ASSERT_TRUE(host_.store().put_edit(account_.id(), "e1", session).ok());
   EXPECT_EQ(host_.call("retry", {{"id", "q1"}}), Reply::null());
   auto edit = host_.store().edit(account_.id(), "e1");
   ASSERT_TRUE(edit.ok()) << edit.error().debug();
-  EXPECT_EQ(edit->state, editing::EditState::Saving);
+  EXPECT_EQ(edit->state, model::EditState::Saving);
 }
 
-}  // namespace
+}  // namespace queue_test

@@ -2,17 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "editing/session.h"
-#include "editing/session_json.h"
 #include "fake_host.h"
+#include "model/edit_session.h"
 #include "model/record_json.h"
 #include "model/settings.h"
+#include "model/watched_file.h"
 #include "store/connection.h"
-#include "watched/file.h"
-#include "watched/file_json.h"
 #include "watched/filing.h"
 
-namespace {
+// Named, not anonymous: the folder's test files are compiled together.
+namespace snapshot_test {
 
 using commands::Reply;
 using commands_test::FakeHost;
@@ -64,7 +63,7 @@ TEST(SnapshotTest, SignedInGivesEveryRecordInItsWritersOrderAndOnlyThisAccountsR
   ASSERT_TRUE(store.set("settings:" + id, settings).ok());
   ASSERT_TRUE(store.insert(item(id, "q1")).ok());
   ASSERT_TRUE(store.insert(item(commands_test::account("https://other.example").id(), "q2")).ok());
-  editing::EditSession edit;
+  model::EditSession edit;
   edit.id = "e1";
   edit.account = id;
   edit.file_uuid = "f1";
@@ -72,11 +71,11 @@ TEST(SnapshotTest, SignedInGivesEveryRecordInItsWritersOrderAndOnlyThisAccountsR
   edit.local_path = "/edit/b.xlsx";
   edit.base_version = 4;
   edit.synced_checksum = "s";
-  edit.state = editing::EditState::Editing;
+  edit.state = model::EditState::Editing;
   edit.copy_to = uploads();
   ASSERT_TRUE(store.put_edit(id, "e1", edit).ok());
-  watched::WatchedFile waiting{"w1", id, "/in/c.pdf", "c.pdf", 7, 8, 9, watched::WatchedState::ToFile, std::nullopt};
-  watched::WatchedFile filed{"w2", id, "/in/d.pdf", "d.pdf", 7, 8, 9, watched::WatchedState::Filed, "q1"};
+  model::WatchedFile waiting{"w1", id, "/in/c.pdf", "c.pdf", 7, 8, 9, model::WatchedState::ToFile, std::nullopt};
+  model::WatchedFile filed{"w2", id, "/in/d.pdf", "d.pdf", 7, 8, 9, model::WatchedState::Filed, "q1"};
   ASSERT_TRUE(store.put_watched(id, "w1", waiting.path, waiting).ok());
   ASSERT_TRUE(store.put_watched(id, "w2", filed.path, filed).ok());
   host.waiting = "0.2.0";
@@ -167,7 +166,7 @@ TEST(SnapshotTest, StoredTextInAnyFormIsAnsweredAsTheRecordsWritersWriteIt) {
            R"( "web_url": null, "error": null })");
   ASSERT_TRUE(store.insert(item(id, "q4")).ok());
 
-  editing::EditSession edit;
+  model::EditSession edit;
   edit.id = "e1";
   edit.account = id;
   edit.file_name = "b.xlsx";
@@ -178,7 +177,7 @@ TEST(SnapshotTest, StoredTextInAnyFormIsAnsweredAsTheRecordsWritersWriteIt) {
   edit.saved_at = 12;
   put_text(store, "edits", "e2", id, nlohmann::json::parse(*model::to_json(edit)).dump(2));
 
-  const watched::WatchedFile waiting{"w1", id, "/in/c.pdf", "c.pdf", 7, 8, 9, watched::WatchedState::ToFile,
+  const model::WatchedFile waiting{"w1", id, "/in/c.pdf", "c.pdf", 7, 8, 9, model::WatchedState::ToFile,
                                      std::nullopt};
   ASSERT_TRUE(store.put_watched(id, "w1", waiting.path, waiting).ok());
   put_text(store, "watched", "w2", id, R"(["w2",")" + id + R"(","/in/d.pdf","d.pdf",1,2,3,"to_file",null])");
@@ -221,4 +220,4 @@ TEST(SnapshotTest, OneDamagedRowFailsTheWholeSnapshot) {
   EXPECT_EQ(host.call("snapshot"), Reply::failure("Saved data is invalid"));
 }
 
-}  // namespace
+}  // namespace snapshot_test

@@ -11,8 +11,8 @@
 
 namespace {
 
-using watched::WatchedFile;
-using watched::WatchedState;
+using model::WatchedFile;
+using model::WatchedState;
 
 const char* const not_waiting = "This file is no longer waiting to be filed";
 const char* const already_filed = "This file is already filed";
@@ -147,6 +147,16 @@ TEST_F(WatchedFoldersTest, AChosenFolderIsCheckedAndAddedOnce) {
   EXPECT_EQ(watched_folders().at(0), *first);  // the second add kept the first's record
   std::lock_guard lock(host_.desktop_.mutex);
   EXPECT_EQ(host_.desktop_.folder_choosers, static_cast<int>(std::size(cases)));
+  for (const auto thread : host_.desktop_.chooser_threads) EXPECT_TRUE(host_.dialog_thread(thread));
+}
+
+TEST_F(WatchedFoldersTest, SettingsThatCannotBeReadShowNoChooser) {
+  ASSERT_TRUE(store().set("settings:" + account_.id(), std::string("not settings")).ok());
+  choose(commands::PickedFile(host_.temp.path()));
+  EXPECT_EQ(watch(), commands::Reply::failure("Saved data is invalid"));
+  std::lock_guard lock(host_.desktop_.mutex);
+  EXPECT_EQ(host_.desktop_.folder_choosers, 0);
+  EXPECT_TRUE(host_.desktop_.events.empty());
 }
 
 TEST_F(WatchedFoldersTest, UnwatchingRemovesEveryEntryOfThePath) {

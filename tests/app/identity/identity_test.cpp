@@ -56,7 +56,8 @@ class SignInTest : public ::testing::Test {
         .store = store_,
         .pending = pending_,
         .set_account =
-            [this](const model::Account& account) -> model::Status {
+            [this](const model::Account& account, const std::function<model::Status()>& write) -> model::Status {
+              if (auto written = write(); !written) return written;
               if (refuse_account_) return model::Error::invalid("Sign in again");
               signed_in_.push_back(account);
               return {};

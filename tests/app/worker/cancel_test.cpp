@@ -5,8 +5,8 @@
 #include "app/worker/cancel.h"
 #include "app/worker/fixture.h"
 #include "app/worker/process.h"
-#include "editing/session.h"
-#include "watched/file.h"
+#include "model/edit_session.h"
+#include "model/watched_file.h"
 
 namespace worker_test {
 namespace {
@@ -172,7 +172,7 @@ TEST_F(Cancel, ARequestDuringAPartTakesEffectBeforeTheNext) {
 TEST_F(Cancel, ReleasesWhatWaitedForTheItem) {
   // A version whose edit still waits for it, to end once it lands.
   model::QueueItem version = queue_version("a1b2c3d4-0000-4000-8000-00000000abcd");
-  editing::EditSession waiting = edit("edit-1");
+  model::EditSession waiting = edit("edit-1");
   waiting.closing = true;
   ASSERT_TRUE(store_.put_edit(account_.id(), waiting.id, waiting));
   ASSERT_TRUE(store_.request_cancel(account_.id(), version.id));
@@ -180,13 +180,13 @@ TEST_F(Cancel, ReleasesWhatWaitedForTheItem) {
 
   // A filed PDF.
   model::QueueItem filed = requested();
-  watched::WatchedFile record;
+  model::WatchedFile record;
   record.id = "pdf-1";
   record.account = account_.id();
   record.path = dir_.path() / "Print" / "Return.pdf";
   record.file_name = "Return.pdf";
   record.file_size = 1000;
-  record.state = watched::WatchedState::Filing;
+  record.state = model::WatchedState::Filing;
   record.queue_item = filed.id;
   ASSERT_TRUE(store_.put_watched(account_.id(), record.id, record.path, record));
 
@@ -195,15 +195,15 @@ TEST_F(Cancel, ReleasesWhatWaitedForTheItem) {
 
   EXPECT_EQ(received("GET", lookup).size(), 1u);
   EXPECT_EQ(stored(version).state, QueueState::Cancelled);
-  const editing::EditSession released = edit("edit-1");
-  EXPECT_EQ(released.state, editing::EditState::Editing);
+  const model::EditSession released = edit("edit-1");
+  EXPECT_EQ(released.state, model::EditState::Editing);
   EXPECT_FALSE(released.pending_item);
   EXPECT_FALSE(released.closing);
 
   EXPECT_EQ(stored(filed).state, QueueState::Cancelled);
   auto pdf = store_.watched_file(account_.id(), "pdf-1");
   ASSERT_TRUE(pdf);
-  EXPECT_EQ(pdf->state, watched::WatchedState::ToFile);
+  EXPECT_EQ(pdf->state, model::WatchedState::ToFile);
   EXPECT_FALSE(pdf->queue_item);
 }
 

@@ -4,7 +4,9 @@
 #include <signal.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 #include "app/app/process.h"
 #include "app/worker/driver.h"
 #include "app/worker/fixture.h"
+#include "spool/spool.h"
 
 namespace worker_test {
 namespace {
@@ -80,6 +83,51 @@ TEST_F(Crash, AKilledUploadGoesOnFromItsLastStoredPart) {
   ASSERT_EQ(parts.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(parts[i]["PartNumber"], i + 1);
   EXPECT_EQ(integrity(dir_.path() / "data"), "ok");
+}
+
+TEST_F(Crash, ACaptureKilledMidCopyLeavesOnlyAPartialCopyThatTheNextStartRemoves) {
+  const std::filesystem::path folder = store_.spool_directory() / account_.id();
+  // What must stay: a queued item's copy, a partial copy that a row names,
+  // and a file of no capture's.
+  const model::QueueItem queued = queue(part);
+  model::QueueItem named = queued;
+  named.id = "7a1f9d2c-3b4e-4f60-8a7b-9c0d1e2f3a4b";
+  named.spool = folder / "named.partial";
+  named.state = QueueState::Completed;
+  std::ofstream(named.spool) << "kept";
+  ASSERT_TRUE(store_.insert(named).ok());
+  std::ofstream(folder / "notes.txt") << "kept";
+
+  // Large enough that its copy is still running when the program is killed.
+  const auto large = dir_.path() / "source" / "Archive.pdf";
+  std::ofstream(large).put('%');
+  std::filesystem::resize_file(large, model::max_file_size);
+  auto partial_copies = [&] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() == ".partial" && entry.path() != named.spool) found.push_back(entry.path());
+    }
+    return found;
+  };
+  std::vector<std::string> arguments = driver_arguments();
+  arguments.insert(arguments.end(), {"--client", client_uuid, "--capture", large.string()});
+  {
+    app_test::Process capturing(arguments, {});
+    for (int waited = 0; partial_copies().empty() && waited < 12'000; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    capturing.signal(SIGKILL);
+    EXPECT_FALSE(capturing.wait_exit()) << "the capture ended before it was killed: " << capturing.output();
+  }
+  const auto left = partial_copies();
+  ASSERT_EQ(left.size(), 1u);
+
+  EXPECT_EQ(spool::remove_abandoned(store_), 1u);
+  EXPECT_FALSE(std::filesystem::exists(left[0]));
+  EXPECT_TRUE(std::filesystem::exists(queued.spool));
+  EXPECT_TRUE(std::filesystem::exists(named.spool));
+  EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
+  EXPECT_EQ(store_.list(account_.id())->size(), 2u) << "no row was written for the killed capture";
 }
 
 }  // namespace

@@ -62,24 +62,24 @@ model::QueueItem WorkerTest::queue_version(const std::string& file_uuid, const s
   item.version_of =
       model::VersionTarget{.file_uuid = file_uuid, .client_uuid = client_uuid, .base_version = 3, .edit_id = edit_id};
   save(item);
-  editing::EditSession session;
+  model::EditSession session;
   session.id = edit_id;
   session.account = account_.id();
   session.file_uuid = file_uuid;
   session.file_name = "Budget.xlsx";
   session.local_path = editing::session_folder(store_.directory(), account_.id(), edit_id) / "Budget.xlsx";
   session.base_version = 3;
-  session.state = editing::EditState::Saving;
+  session.state = model::EditState::Saving;
   session.pending_item = item.id;
   session.copy_to.client_uuid = client_uuid;
   EXPECT_TRUE(store_.put_edit(account_.id(), edit_id, session));
   return item;
 }
 
-editing::EditSession WorkerTest::edit(const std::string& edit_id) const {
+model::EditSession WorkerTest::edit(const std::string& edit_id) const {
   auto read = store_.edit(account_.id(), edit_id);
   EXPECT_TRUE(read) << (read ? "" : read.error().debug());
-  return read ? *read : editing::EditSession{};
+  return read ? *read : model::EditSession{};
 }
 
 model::QueueItem WorkerTest::stored(const model::QueueItem& item) const {

@@ -10,8 +10,8 @@
 
 #include "app/worker/context.h"
 #include "app/worker/pass.h"
-#include "editing/session.h"
 #include "model/account.h"
+#include "model/edit_session.h"
 #include "model/queue_item.h"
 #include "open_files/open_files.h"
 #include "store/store.h"
@@ -67,7 +67,7 @@ class WorkerTest : public ::testing::Test {
   // (stored in the state saving).
   model::QueueItem queue_version(const std::string& file_uuid, const std::string& edit_id = "edit-1");
   model::QueueItem stored(const model::QueueItem& item) const;
-  editing::EditSession edit(const std::string& edit_id) const;
+  model::EditSession edit(const std::string& edit_id) const;
   void save(const model::QueueItem& item) const;
 
   // The envelope of `answer` as JSON text.

@@ -172,7 +172,7 @@ TEST_F(Pass, AVersionRefusedForAConflictPutsItsEditInConflict) {
   const model::QueueItem after = stored(item);
   EXPECT_EQ(after.state, QueueState::Failed);
   EXPECT_EQ(after.error, "This file changed in Corvanta after you opened it");
-  EXPECT_EQ(edit("edit-1").state, editing::EditState::Conflict);
+  EXPECT_EQ(edit("edit-1").state, model::EditState::Conflict);
   EXPECT_FALSE(edit("edit-1").pending_item);
   EXPECT_EQ(notices_, (std::vector<Notice>{{"Budget.xlsx wasn't saved to Corvanta",
                                             "It changed in Corvanta after you opened it. Open Corvanta to keep your "
@@ -246,7 +246,7 @@ TEST_F(Pass, AVersionOfAFileGoneFromTheWorkspaceFailsOnceAndEndsItsSave) {
   EXPECT_EQ(after.state, QueueState::Failed);
   EXPECT_EQ(after.attempts, 1u);
   EXPECT_EQ(after.operation_uuid, item.operation_uuid);
-  EXPECT_EQ(edit("edit-1").state, editing::EditState::Failed);
+  EXPECT_EQ(edit("edit-1").state, model::EditState::Failed);
   EXPECT_EQ(notices_, (std::vector<Notice>{{"Budget.xlsx wasn't saved to Corvanta",
                                             "Check your connection, then retry in Corvanta."}}));
 }

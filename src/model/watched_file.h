@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace watched {
+namespace model {
 
 enum class WatchedState { ToFile, Filing, Filed, Dismissed };
 
@@ -24,4 +24,4 @@ struct WatchedFile {
   bool operator==(const WatchedFile&) const = default;
 };
 
-}  // namespace watched
+}  // namespace model

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "model/json.h"
+#include "model/watched_file.h"
 #include "support/json_cases.h"
-#include "watched/file.h"
 
 using test_support::json_failure;
 using test_support::replaced;
-using watched::WatchedFile;
-using watched::WatchedState;
+using model::WatchedFile;
+using model::WatchedState;
 
 namespace {
 

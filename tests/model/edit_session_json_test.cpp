@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "editing/session.h"
+#include "model/edit_session.h"
 #include "model/json.h"
 #include "support/json_cases.h"
 
-using editing::EditSession;
-using editing::EditState;
+using model::EditSession;
+using model::EditState;
 using test_support::json_failure;
 using test_support::replaced;
 

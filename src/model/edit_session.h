@@ -7,7 +7,7 @@
 
 #include "model/destination.h"
 
-namespace editing {
+namespace model {
 
 enum class EditState { Opening, Editing, Saving, Conflict, Failed };
 
@@ -25,9 +25,9 @@ struct EditSession {
   std::optional<std::uint32_t> saved_version;
   std::optional<std::uint64_t> saved_at;
   bool closing = false;
-  model::Destination copy_to;
+  Destination copy_to;
 
   bool operator==(const EditSession&) const = default;
 };
 
-}  // namespace editing
+}  // namespace model
