@@ -1,9 +1,10 @@
 // The page loads the snapshot after every change event, on the main thread,
 // and the snapshot reads the account's whole history; this measures one
-// snapshot of a long-used account: 1,000 queue items, 50 editing copies and
-// 200 PDFs waiting to be filed. Goal: at most 20 ms.
+// snapshot of a long-used account: ITEMS queue items, 50 editing copies and
+// 200 PDFs waiting to be filed. Goals: at most 5 ms with 1,000 items and
+// 30 ms with 10,000.
 //
-// Usage: bench_commands_snapshot [rounds (30)]
+// Usage: bench_commands_snapshot [rounds (30)] [items (1000)]
 
 #include <stdlib.h>
 
@@ -76,9 +77,11 @@ class BenchHost final : public commands::Host {
   std::mutex turn_;
 };
 
-bool fill(const store::Store& store, const std::string& account) {
+double goal_ms(int items) { return items <= 1000 ? 5.0 : 30.0; }
+
+bool fill(const store::Store& store, const std::string& account, int count) {
   std::vector<model::QueueItem> items;
-  for (int n = 0; n < 1000; ++n) items.push_back(bench::completed_item(n, account));
+  for (int n = 0; n < count; ++n) items.push_back(bench::completed_item(n, account));
   if (!store.insert_batch(items)) return false;
   for (int n = 0; n < 50; ++n) {
     model::EditSession edit;
@@ -100,13 +103,14 @@ bool fill(const store::Store& store, const std::string& account) {
                               1'700'000'000, model::WatchedState::ToFile, std::nullopt};
     if (!store.put_watched(account, id, path, file)) return false;
   }
-  return true;
+  return bench::checkpoint(store.directory());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+  const int items = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
   const model::Account account{"https://acme.example", "8d3f7a52-5c61-4c4e-9f0a-1b2c3d4e5f60", "tenant-1", "Ada",
                                "Acme Accounting"};
 
@@ -117,7 +121,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     auto store = store::Store::open(temp / "data");
-    if (!store || !fill(*store, account.id())) {
+    if (!store || !fill(*store, account.id(), items)) {
       std::fprintf(stderr, "the bench data could not be stored\n");
       status = 1;
     } else {
@@ -150,9 +154,11 @@ int main(int argc, char** argv) {
         std::sort(reads.begin(), reads.end());
         std::sort(cpu_times.begin(), cpu_times.end());
         const double median = times[times.size() / 2];
-        std::printf("snapshot of 1000 items, 50 edits, 200 to file (%zu bytes), %d rounds: median %.1f ms, "
-                    "fastest %.1f ms, slowest %.1f ms (goal <= 20 ms: %s)\n",
-                    size, rounds, median, times.front(), times.back(), median <= 20.0 ? "met" : "missed");
+        const double goal = goal_ms(items);
+        std::printf("snapshot of %d items, 50 edits, 200 to file (%zu bytes), %d rounds: median %.1f ms, "
+                    "fastest %.1f ms, slowest %.1f ms (goal <= %.0f ms: %s)\n",
+                    items, size, rounds, median, times.front(), times.back(), goal,
+                    median <= goal ? "met" : "missed");
         std::printf("processor time per snapshot: median %.1f ms\n", cpu_times[cpu_times.size() / 2]);
         std::printf("the four store reads alone: median %.1f ms, fastest %.1f ms\n", reads[reads.size() / 2],
                     reads.front());

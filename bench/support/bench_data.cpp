@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "store/connection.h"
+
 namespace bench {
 
 bool write_noise(const std::filesystem::path& path, std::uint64_t size) {
@@ -25,6 +27,11 @@ bool write_noise(const std::filesystem::path& path, std::uint64_t size) {
   }
   ok = ok && ::fsync(fd) == 0;
   return ::close(fd) == 0 && ok;
+}
+
+bool checkpoint(const std::filesystem::path& store_directory) {
+  auto db = store::Connection::open(store_directory);
+  return db && db->execute("PRAGMA wal_checkpoint(TRUNCATE)").ok();
 }
 
 model::QueueItem completed_item(int n, const std::string& account) {

@@ -1,11 +1,14 @@
 // The upload worker scans the watched folders on every pass, 2 seconds
 // apart, all day; a busy print folder collects many PDFs that wait for
 // filing. This measures an idle pass once every PDF is recorded, which is
-// what the scan costs nearly all the time.
+// what the scan costs nearly all the time, beside what no scan can do
+// without: reading each PDF's attributes once. Goal: at most 20 ms per pass
+// with 10,000 PDFs.
 //
 // Usage: bench_watched_scan [pdfs (2000)] [rounds (20)]
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_data.h"
 #include "store/store.h"
 #include "watched/folder_watch.h"
 
@@ -47,7 +51,7 @@ int main(int argc, char** argv) {
   using namespace std::chrono_literals;
   (void)watch.poll(*store, account, folders, 0s);
   auto offered = watch.poll(*store, account, folders, 3s);
-  if (!offered || offered->files.size() != static_cast<std::size_t>(pdfs)) {
+  if (!offered || offered->files.size() != static_cast<std::size_t>(pdfs) || !bench::checkpoint(store->directory())) {
     std::fprintf(stderr, "the PDFs were not offered\n");
     return 1;
   }
@@ -68,11 +72,21 @@ int main(int argc, char** argv) {
     if (!store->watched_files(account)) return 1;
     listings.push_back(milliseconds(Clock::now() - begin));
   }
+  std::vector<double> attribute_reads;
+  for (int round = 0; round < rounds; ++round) {
+    const auto begin = Clock::now();
+    struct stat info {};
+    for (const auto& entry : fs::directory_iterator(folder)) (void)::lstat(entry.path().c_str(), &info);
+    attribute_reads.push_back(milliseconds(Clock::now() - begin));
+  }
   std::sort(passes.begin(), passes.end());
   std::sort(listings.begin(), listings.end());
+  std::sort(attribute_reads.begin(), attribute_reads.end());
   std::printf("idle scan of %d recorded PDFs: median %.2f ms, worst %.2f ms over %d passes\n", pdfs,
               passes[passes.size() / 2], passes.back(), rounds);
   std::printf("of which listing the records from the store: median %.2f ms\n", listings[listings.size() / 2]);
+  std::printf("for comparison, listing the folder and reading each PDF's attributes once: median %.2f ms\n",
+              attribute_reads[attribute_reads.size() / 2]);
   fs::remove_all(root);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "editing/stability.h"
 
+#include <string_view>
 #include <unordered_set>
 
 namespace editing {
@@ -14,7 +15,7 @@ bool Stability::observe(const std::string& key, std::uint64_t size, std::uint64_
 }
 
 void Stability::retain(const std::vector<std::string>& keys) {
-  std::unordered_set<std::string> keep(keys.begin(), keys.end());
+  const std::unordered_set<std::string_view> keep(keys.begin(), keys.end());
   std::erase_if(entries_, [&](const auto& entry) { return !keep.contains(entry.first); });
 }
 

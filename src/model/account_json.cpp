@@ -16,6 +16,7 @@ const JsonRecord<Account> account_schema("Account", {
 
 void JsonCodec<Account>::write(JsonWriter& writer, const Account& value) { account_schema.write(writer, value); }
 Result<Account> JsonCodec<Account>::read(const JsonValue& value) { return account_schema.read(value); }
+bool JsonCodec<Account>::read_exact(JsonExactReader& in, Account* out) { return account_schema.read_exact(in, out); }
 
 MODEL_JSON_INSTANTIATE(Account)
 // The setting "active_account": null while nobody is signed in.

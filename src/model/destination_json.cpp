@@ -20,6 +20,9 @@ const JsonRecord<Destination> destination_schema("Destination", {
 
 void JsonCodec<Destination>::write(JsonWriter& writer, const Destination& value) { destination_schema.write(writer, value); }
 Result<Destination> JsonCodec<Destination>::read(const JsonValue& value) { return destination_schema.read(value); }
+bool JsonCodec<Destination>::read_exact(JsonExactReader& in, Destination* out) {
+  return destination_schema.read_exact(in, out);
+}
 
 MODEL_JSON_INSTANTIATE(Destination)
 

@@ -3,7 +3,7 @@
 namespace model {
 namespace {
 
-const JsonEnum<EditState> state_names("EditState", {"opening", "editing", "saving", "conflict", "failed"});
+const JsonEnum<EditState> edit_state_names("EditState", {"opening", "editing", "saving", "conflict", "failed"});
 
 const JsonRecord<EditSession> session_schema("EditSession", {
     json_field<&EditSession::id>("id"),
@@ -23,11 +23,15 @@ const JsonRecord<EditSession> session_schema("EditSession", {
 
 }  // namespace
 
-void JsonCodec<EditState>::write(JsonWriter& writer, const EditState& value) { state_names.write(writer, value); }
-Result<EditState> JsonCodec<EditState>::read(const JsonValue& value) { return state_names.read(value); }
+void JsonCodec<EditState>::write(JsonWriter& writer, const EditState& value) { edit_state_names.write(writer, value); }
+Result<EditState> JsonCodec<EditState>::read(const JsonValue& value) { return edit_state_names.read(value); }
+bool JsonCodec<EditState>::read_exact(JsonExactReader& in, EditState* out) { return edit_state_names.read_exact(in, out); }
 
 void JsonCodec<EditSession>::write(JsonWriter& writer, const EditSession& value) { session_schema.write(writer, value); }
 Result<EditSession> JsonCodec<EditSession>::read(const JsonValue& value) { return session_schema.read(value); }
+bool JsonCodec<EditSession>::read_exact(JsonExactReader& in, EditSession* out) {
+  return session_schema.read_exact(in, out);
+}
 
 MODEL_JSON_INSTANTIATE(EditSession)
 

@@ -19,6 +19,10 @@ namespace model {
 // `Error::json` whose cause is the reader's message.
 // `from_json_value` reads a value the window shell has already parsed (a
 // command argument) by the same rules.
+// `read_written_form` tells whether `text` is exactly what `to_json` writes
+// for the record that `from_json` reads from it, so that the text can stand
+// for the record as it is; `record` (unless null) then gets that record.
+// Text written by an older version of a writer, or by hand, is not.
 //
 // Provided for Destination, Account, std::optional<Account>, Settings,
 // WatchedFolder, QueueItem, EditSession, WatchedFile, std::string,
@@ -30,5 +34,7 @@ template <typename T>
 Result<T> from_json(std::string_view text);
 template <typename T>
 Result<T> from_json_value(const nlohmann::json& value);
+template <typename T>
+bool read_written_form(std::string_view text, T* record);
 
 }  // namespace model

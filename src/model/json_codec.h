@@ -65,6 +65,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/json.h"
+#include "model/json_exact.h"
 #include "model/json_value.h"
 #include "model/json_writer.h"
 #include "model/result.h"
@@ -84,22 +85,46 @@ Error json_duplicate_field(std::string_view name);
 template <typename T>
 struct JsonCodec;
 
+// Whether T's codec also reads its own written form straight from the text
+// (see JsonExactReader):
+//   static bool read_exact(JsonExactReader&, T* out);
+// which answers true, and sets `*out` unless `out` is null, only for text
+// that `write` would give for the value that `read` reads from it.
+template <typename T>
+concept json_exact_readable = requires(JsonExactReader& in, T* out) {
+  { JsonCodec<T>::read_exact(in, out) } -> std::same_as<bool>;
+};
+
 template <>
 struct JsonCodec<bool> {
   static void write(JsonWriter& writer, bool value) { writer.boolean(value); }
   static Result<bool> read(const JsonValue& value);
+  static bool read_exact(JsonExactReader& in, bool* out) {
+    const bool value = in.take("true");
+    if (!value && !in.take("false")) return false;
+    if (out != nullptr) *out = value;
+    return true;
+  }
 };
 
 template <>
 struct JsonCodec<std::string> {
   static void write(JsonWriter& writer, const std::string& value) { writer.string(value); }
   static Result<std::string> read(const JsonValue& value);
+  static bool read_exact(JsonExactReader& in, std::string* out) { return in.string(out); }
 };
 
 template <>
 struct JsonCodec<std::filesystem::path> {
   static void write(JsonWriter& writer, const std::filesystem::path& value) { writer.path(value); }
   static Result<std::filesystem::path> read(const JsonValue& value);
+  static bool read_exact(JsonExactReader& in, std::filesystem::path* out) {
+    if (out == nullptr) return in.string(nullptr);
+    std::string text;
+    if (!in.string(&text)) return false;
+    *out = std::filesystem::path(std::move(text));
+    return true;
+  }
 };
 
 // Any JSON value, kept as nlohmann's tree.
@@ -122,6 +147,12 @@ struct JsonCodec<T> {
     if (!number) return std::move(number).error();
     return static_cast<T>(*number);
   }
+  static bool read_exact(JsonExactReader& in, T* out) {
+    std::uint64_t number;
+    if (!in.number(std::numeric_limits<T>::max(), &number)) return false;
+    if (out != nullptr) *out = static_cast<T>(number);
+    return true;
+  }
 };
 
 template <typename T>
@@ -138,6 +169,15 @@ struct JsonCodec<std::optional<T>> {
     auto inner = JsonCodec<T>::read(value);
     if (!inner) return std::move(inner).error();
     return std::optional<T>(std::move(*inner));
+  }
+  static bool read_exact(JsonExactReader& in, std::optional<T>* out)
+    requires json_exact_readable<T>
+  {
+    if (in.take("null")) {
+      if (out != nullptr) out->reset();
+      return true;
+    }
+    return JsonCodec<T>::read_exact(in, out != nullptr ? &out->emplace() : nullptr);
   }
 };
 
@@ -161,6 +201,30 @@ struct JsonSequenceCodec {
       out.insert(out.end(), std::move(*element));
     }
     return out;
+  }
+  // A set's written form lists each element once, in the set's order.
+  static bool read_exact(JsonExactReader& in, Container* out)
+    requires json_exact_readable<Element>
+  {
+    constexpr bool ordered = requires { typename Container::key_compare; };
+    if (!in.take('[')) return false;
+    if (out != nullptr) out->clear();
+    if (in.take(']')) return true;
+    std::optional<Element> last;
+    do {
+      if constexpr (ordered) {
+        Element element{};
+        if (!JsonCodec<Element>::read_exact(in, &element)) return false;
+        if (last && !typename Container::key_compare()(*last, element)) return false;
+        if (out != nullptr) out->insert(out->end(), element);
+        last = std::move(element);
+      } else if (out != nullptr) {
+        if (!JsonCodec<Element>::read_exact(in, &out->emplace_back())) return false;
+      } else if (!JsonCodec<Element>::read_exact(in, nullptr)) {
+        return false;
+      }
+    } while (in.take(','));
+    return in.take(']');
   }
 };
 
@@ -221,6 +285,8 @@ struct JsonField {
   Status (*read)(const JsonValue&, Record&) = nullptr;
   void (*write)(JsonWriter&, const Record&) = nullptr;
   bool (*is_none)(const Record&) = nullptr;
+  // Null when the member's codec has no exact reader.
+  bool (*read_exact)(JsonExactReader&, Record*) = nullptr;
 
   JsonField or_default() const {
     JsonField field = *this;
@@ -258,6 +324,11 @@ JsonField<typename json_detail::MemberPointer<decltype(member)>::record> json_fi
       return false;
     }
   };
+  if constexpr (json_exact_readable<Member>) {
+    field.read_exact = [](JsonExactReader& in, Record* record) {
+      return JsonCodec<Member>::read_exact(in, record != nullptr ? &(record->*member) : nullptr);
+    };
+  }
   return field;
 }
 
@@ -270,6 +341,13 @@ class JsonRecord {
     while (min_length_ > 0 && fields_[min_length_ - 1].defaulted) --min_length_;
     expected_length_ = expected_ + " with " + std::to_string(fields_.size()) +
                        (fields_.size() == 1 ? " element" : " elements");
+    const Record blank{};
+    for (const auto& field : fields_) {
+      // An absent field must read as the none that the writer leaves out.
+      if (field.read_exact == nullptr || (field.omit_none && !field.is_none(blank))) exact_ = false;
+      const std::string quoted = "\"" + std::string(field.name) + "\":";
+      keys_.push_back({quoted, "," + quoted});
+    }
   }
 
   void write(JsonWriter& writer, const Record& record) const {
@@ -286,6 +364,24 @@ class JsonRecord {
     if (value.is(JsonValue::Kind::Object)) return read_object(value);
     if (value.is(JsonValue::Kind::Array)) return read_array(value);
     return json_invalid_type(value, expected_);
+  }
+
+  // The object that `write` writes: every field in order, under its own
+  // name, none left out but those that `omit_when_none` leaves out.
+  bool read_exact(JsonExactReader& in, Record* record) const {
+    if (!exact_ || !in.take('{')) return false;
+    bool first = true;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      const auto& field = fields_[i];
+      if (!in.take(first ? keys_[i].first : keys_[i].following)) {
+        if (field.omit_none) continue;
+        return false;
+      }
+      if (field.omit_none && in.next_is("null")) return false;
+      if (!field.read_exact(in, record)) return false;
+      first = false;
+    }
+    return in.take('}');
   }
 
  private:
@@ -323,10 +419,17 @@ class JsonRecord {
     return i;
   }
 
+  struct Key {
+    std::string first;      // "name":
+    std::string following;  // ,"name":
+  };
+
   std::string expected_;
   std::string expected_length_;
   std::vector<JsonField<Record>> fields_;
   std::size_t min_length_ = 0;
+  std::vector<Key> keys_;
+  bool exact_ = true;
 };
 
 // The index of the name that `value` holds (see JsonEnum); `expected` is
@@ -339,7 +442,9 @@ class JsonEnum {
  public:
   // `names[i]` is the text of the enumerator whose value is i.
   JsonEnum(std::string_view name, std::vector<std::string_view> names)
-      : expected_("enum " + std::string(name)), names_(std::move(names)) {}
+      : expected_("enum " + std::string(name)), names_(std::move(names)) {
+    for (auto n : names_) quoted_.push_back("\"" + std::string(n) + "\"");
+  }
 
   std::string_view name_of(Enum value) const { return names_.at(static_cast<std::size_t>(value)); }
   void write(JsonWriter& writer, Enum value) const { writer.string(name_of(value)); }
@@ -348,10 +453,19 @@ class JsonEnum {
     if (!index) return std::move(index).error();
     return static_cast<Enum>(*index);
   }
+  bool read_exact(JsonExactReader& in, Enum* out) const {
+    for (std::size_t i = 0; i < quoted_.size(); ++i) {
+      if (!in.take(quoted_[i])) continue;
+      if (out != nullptr) *out = static_cast<Enum>(i);
+      return true;
+    }
+    return false;
+  }
 
  private:
   std::string expected_;
   std::vector<std::string_view> names_;
+  std::vector<std::string> quoted_;
 };
 
 // The definitions behind model/json.h, for any T with a codec. A library
@@ -365,7 +479,23 @@ Result<std::string> to_json(const T& record) {
 }
 
 template <typename T>
+bool read_written_form(std::string_view text, T* record) {
+  if constexpr (json_exact_readable<T>) {
+    JsonExactReader in(text);
+    return JsonCodec<T>::read_exact(in, record) && in.at_end();
+  } else {
+    return false;
+  }
+}
+
+template <typename T>
 Result<T> from_json(std::string_view text) {
+  // Most text read is the writer's own (the store's records): read it
+  // straight away, without building a tree first.
+  if constexpr (json_exact_readable<T>) {
+    T record{};
+    if (read_written_form(text, &record)) return record;
+  }
   auto value = parse_json(text);
   if (!value) return std::move(value).error();
   return JsonCodec<T>::read(*value);
@@ -389,8 +519,20 @@ Result<T> from_json_value(const nlohmann::json& json) {
     static Result<T> read(const JsonValue& value);     \
   }
 
+// As MODEL_JSON_CODEC, for a record that the program writes and reads back
+// (the store's), with the exact reader of its written form as well, which
+// also forwards to the JsonRecord or JsonEnum.
+#define MODEL_JSON_EXACT_CODEC(T)                            \
+  template <>                                                \
+  struct JsonCodec<T> {                                      \
+    static void write(JsonWriter& writer, const T& value);   \
+    static Result<T> read(const JsonValue& value);           \
+    static bool read_exact(JsonExactReader& in, T* out);     \
+  }
+
 // Use inside namespace model.
 #define MODEL_JSON_INSTANTIATE(T)                             \
   template Result<std::string> to_json<T>(const T&);          \
   template Result<T> from_json<T>(std::string_view);          \
-  template Result<T> from_json_value<T>(const nlohmann::json&);
+  template Result<T> from_json_value<T>(const nlohmann::json&); \
+  template bool read_written_form<T>(std::string_view, T*);

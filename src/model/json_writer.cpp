@@ -74,6 +74,11 @@ void JsonWriter::free_form(const nlohmann::json& value) {
   }
 }
 
+void JsonWriter::written(std::string_view json) {
+  before_value();
+  out_ += json;
+}
+
 void JsonWriter::begin_object() {
   before_value();
   out_ += '{';

@@ -28,12 +28,17 @@ class JsonWriter {
   void path(const std::filesystem::path& path);
   // A free-form value, dumped as it is (objects in nlohmann's key order).
   void free_form(const nlohmann::json& value);
+  // A value that a writer of this kind wrote before, taken as it is.
+  void written(std::string_view json);
 
   void begin_object();
   void key(std::string_view name);
   void end_object();
   void begin_array();
   void end_array();
+
+  // Makes room for `size` bytes of text in all, for a long text.
+  void reserve(std::size_t size) { out_.reserve(size); }
 
   // Marks the write failed; the first message is kept.
   void fail(std::string message);

@@ -9,12 +9,13 @@
 namespace model {
 namespace {
 
-// The components of a path as the comparison sees them: a leading "/" is
-// one, empty components and "." after the first component are none.
-std::vector<std::string_view> components(const std::filesystem::path& path) {
+// Hands each component of a path as the comparison sees it to `visit`: a
+// leading "/" is one, empty components and "." after the first component
+// are none.
+template <typename Visit>
+void each_component(const std::filesystem::path& path, Visit visit) {
   std::string_view text = path.native();
-  std::vector<std::string_view> out;
-  if (text.starts_with('/')) out.push_back("/");
+  if (text.starts_with('/')) visit(std::string_view("/"));
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('/', start);
@@ -23,9 +24,14 @@ std::vector<std::string_view> components(const std::filesystem::path& path) {
     // A leading "." says the path is relative to the current folder; later
     // ones say nothing.
     bool leading_dot = part == "." && start == 0;
-    if (!part.empty() && (part != "." || leading_dot)) out.push_back(part);
+    if (!part.empty() && (part != "." || leading_dot)) visit(part);
     start = end + 1;
   }
+}
+
+std::vector<std::string_view> components(const std::filesystem::path& path) {
+  std::vector<std::string_view> out;
+  each_component(path, [&out](std::string_view part) { out.push_back(part); });
   return out;
 }
 
@@ -56,11 +62,14 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
 std::string path_key(const std::filesystem::path& path) {
   // No component holds a "/", so joining them with one keeps them apart.
   std::string key;
-  for (std::string_view component : components(path)) {
+  key.reserve(path.native().size() + 2);
+  each_component(path, [&key](std::string_view component) {
     key += component;
     key += '/';
-  }
+  });
   return key;
 }
+
+bool resolves(const std::filesystem::path& path) { return resolved(path).has_value(); }
 
 }  // namespace model

@@ -20,5 +20,9 @@ std::string path_key(const std::filesystem::path& path);
 // applied). A folder reached through another spelling of the same place
 // passes; a link that leads elsewhere does not.
 bool lies_below(const std::filesystem::path& root, const std::filesystem::path& path, std::size_t depth);
+// Whether `lies_below` can resolve `path` at all. When a folder resolves,
+// `lies_below(folder, folder / name, 1)` holds for each entry `name` in it
+// that is no symbolic link.
+bool resolves(const std::filesystem::path& path);
 
 }  // namespace model

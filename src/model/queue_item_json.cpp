@@ -3,7 +3,7 @@
 namespace model {
 namespace {
 
-const JsonEnum<QueueState> state_names("QueueState", {
+const JsonEnum<QueueState> queue_state_names("QueueState", {
     "queued", "uploading", "failed", "completed", "cancelling", "cancelled",
 });
 
@@ -44,19 +44,25 @@ const JsonRecord<QueueItem> item_schema("QueueItem", {
 
 }  // namespace
 
-void JsonCodec<QueueState>::write(JsonWriter& writer, const QueueState& value) { state_names.write(writer, value); }
-Result<QueueState> JsonCodec<QueueState>::read(const JsonValue& value) { return state_names.read(value); }
+void JsonCodec<QueueState>::write(JsonWriter& writer, const QueueState& value) { queue_state_names.write(writer, value); }
+Result<QueueState> JsonCodec<QueueState>::read(const JsonValue& value) { return queue_state_names.read(value); }
+bool JsonCodec<QueueState>::read_exact(JsonExactReader& in, QueueState* out) { return queue_state_names.read_exact(in, out); }
 
 void JsonCodec<UploadPart>::write(JsonWriter& writer, const UploadPart& value) { part_schema.write(writer, value); }
 Result<UploadPart> JsonCodec<UploadPart>::read(const JsonValue& value) { return part_schema.read(value); }
+bool JsonCodec<UploadPart>::read_exact(JsonExactReader& in, UploadPart* out) { return part_schema.read_exact(in, out); }
 
 void JsonCodec<VersionTarget>::write(JsonWriter& writer, const VersionTarget& value) {
   version_schema.write(writer, value);
 }
 Result<VersionTarget> JsonCodec<VersionTarget>::read(const JsonValue& value) { return version_schema.read(value); }
+bool JsonCodec<VersionTarget>::read_exact(JsonExactReader& in, VersionTarget* out) {
+  return version_schema.read_exact(in, out);
+}
 
 void JsonCodec<QueueItem>::write(JsonWriter& writer, const QueueItem& value) { item_schema.write(writer, value); }
 Result<QueueItem> JsonCodec<QueueItem>::read(const JsonValue& value) { return item_schema.read(value); }
+bool JsonCodec<QueueItem>::read_exact(JsonExactReader& in, QueueItem* out) { return item_schema.read_exact(in, out); }
 
 MODEL_JSON_INSTANTIATE(QueueItem)
 

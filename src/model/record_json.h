@@ -14,17 +14,17 @@
 
 namespace model {
 
-MODEL_JSON_CODEC(Destination);
-MODEL_JSON_CODEC(Account);
-MODEL_JSON_CODEC(WatchedFolder);
-MODEL_JSON_CODEC(Settings);
-MODEL_JSON_CODEC(QueueState);
-MODEL_JSON_CODEC(UploadPart);
-MODEL_JSON_CODEC(VersionTarget);
-MODEL_JSON_CODEC(QueueItem);
-MODEL_JSON_CODEC(EditState);
-MODEL_JSON_CODEC(EditSession);
-MODEL_JSON_CODEC(WatchedState);
-MODEL_JSON_CODEC(WatchedFile);
+MODEL_JSON_EXACT_CODEC(Destination);
+MODEL_JSON_EXACT_CODEC(Account);
+MODEL_JSON_EXACT_CODEC(WatchedFolder);
+MODEL_JSON_EXACT_CODEC(Settings);
+MODEL_JSON_EXACT_CODEC(QueueState);
+MODEL_JSON_EXACT_CODEC(UploadPart);
+MODEL_JSON_EXACT_CODEC(VersionTarget);
+MODEL_JSON_EXACT_CODEC(QueueItem);
+MODEL_JSON_EXACT_CODEC(EditState);
+MODEL_JSON_EXACT_CODEC(EditSession);
+MODEL_JSON_EXACT_CODEC(WatchedState);
+MODEL_JSON_EXACT_CODEC(WatchedFile);
 
 }  // namespace model

@@ -13,6 +13,7 @@ const JsonRecord<Settings> settings_schema("Settings", {
 
 void JsonCodec<Settings>::write(JsonWriter& writer, const Settings& value) { settings_schema.write(writer, value); }
 Result<Settings> JsonCodec<Settings>::read(const JsonValue& value) { return settings_schema.read(value); }
+bool JsonCodec<Settings>::read_exact(JsonExactReader& in, Settings* out) { return settings_schema.read_exact(in, out); }
 
 MODEL_JSON_INSTANTIATE(Settings)
 

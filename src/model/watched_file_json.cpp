@@ -3,7 +3,7 @@
 namespace model {
 namespace {
 
-const JsonEnum<WatchedState> state_names("WatchedState", {"to_file", "filing", "filed", "dismissed"});
+const JsonEnum<WatchedState> watched_state_names("WatchedState", {"to_file", "filing", "filed", "dismissed"});
 
 const JsonRecord<WatchedFile> file_schema("WatchedFile", {
     json_field<&WatchedFile::id>("id"),
@@ -19,11 +19,17 @@ const JsonRecord<WatchedFile> file_schema("WatchedFile", {
 
 }  // namespace
 
-void JsonCodec<WatchedState>::write(JsonWriter& writer, const WatchedState& value) { state_names.write(writer, value); }
-Result<WatchedState> JsonCodec<WatchedState>::read(const JsonValue& value) { return state_names.read(value); }
+void JsonCodec<WatchedState>::write(JsonWriter& writer, const WatchedState& value) { watched_state_names.write(writer, value); }
+Result<WatchedState> JsonCodec<WatchedState>::read(const JsonValue& value) { return watched_state_names.read(value); }
+bool JsonCodec<WatchedState>::read_exact(JsonExactReader& in, WatchedState* out) {
+  return watched_state_names.read_exact(in, out);
+}
 
 void JsonCodec<WatchedFile>::write(JsonWriter& writer, const WatchedFile& value) { file_schema.write(writer, value); }
 Result<WatchedFile> JsonCodec<WatchedFile>::read(const JsonValue& value) { return file_schema.read(value); }
+bool JsonCodec<WatchedFile>::read_exact(JsonExactReader& in, WatchedFile* out) {
+  return file_schema.read_exact(in, out);
+}
 
 MODEL_JSON_INSTANTIATE(WatchedFile)
 

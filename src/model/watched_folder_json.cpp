@@ -15,6 +15,9 @@ const JsonRecord<WatchedFolder> watched_folder_schema("WatchedFolder", {
 
 void JsonCodec<WatchedFolder>::write(JsonWriter& writer, const WatchedFolder& value) { watched_folder_schema.write(writer, value); }
 Result<WatchedFolder> JsonCodec<WatchedFolder>::read(const JsonValue& value) { return watched_folder_schema.read(value); }
+bool JsonCodec<WatchedFolder>::read_exact(JsonExactReader& in, WatchedFolder* out) {
+  return watched_folder_schema.read_exact(in, out);
+}
 
 MODEL_JSON_INSTANTIATE(model::WatchedFolder)
 

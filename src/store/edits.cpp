@@ -14,6 +14,11 @@ model::Result<std::vector<EditSession>> Store::edits(const std::string& account)
       directory_, "SELECT payload FROM edits WHERE account=?1 ORDER BY created_at, rowid", {account});
 }
 
+model::Status Store::edits_texts(const std::string& account, const TextVisitor& visit) const {
+  return rows::each(directory_, "SELECT payload FROM edits WHERE account=?1 ORDER BY created_at, rowid", {account},
+                    visit);
+}
+
 model::Result<std::vector<EditSession>> Store::all_edits() const {
   return rows::read_all<EditSession>(directory_, "SELECT payload FROM edits ORDER BY created_at, rowid", {});
 }

@@ -53,6 +53,11 @@ model::Result<std::vector<QueueItem>> Store::list(const std::string& account) co
       directory_, "SELECT payload FROM queue WHERE account=?1 ORDER BY created_at, rowid", {account});
 }
 
+model::Status Store::list_texts(const std::string& account, const TextVisitor& visit) const {
+  return rows::each(directory_, "SELECT payload FROM queue WHERE account=?1 ORDER BY created_at, rowid", {account},
+                    visit);
+}
+
 model::Result<std::vector<QueueItem>> Store::unfinished(const std::string& account) const {
   // The same condition as the index's, word for word, so that SQLite reads
   // the index instead of every payload.

@@ -37,6 +37,9 @@ constexpr const char* schema =
     "payload TEXT NOT NULL, "
     "created_at INTEGER NOT NULL DEFAULT (unixepoch()), "
     "UNIQUE(account, path));"
+    // The folder scan lists an account's watched files on every pass, in
+    // this order; without it each listing sorts the whole table.
+    "CREATE INDEX IF NOT EXISTS watched_account ON watched(account, created_at);"
     "PRAGMA user_version=3;";
 
 model::Error io_failure(const char* action, const fs::path& path, const std::error_code& error) {
@@ -44,6 +47,16 @@ model::Error io_failure(const char* action, const fs::path& path, const std::err
 }
 
 }  // namespace
+
+std::uint64_t Store::stored_bytes() const {
+  std::uint64_t total = 0;
+  for (const char* file : {"queue.sqlite", "queue.sqlite-wal"}) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(directory_ / file, error);
+    if (!error) total += size;
+  }
+  return total;
+}
 
 model::Result<Store> Store::open(const fs::path& directory) {
   std::error_code error;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/edit_session.h"
@@ -21,10 +24,15 @@ class Connection;
 // holds one (`HeldConnection`).
 class Store {
  public:
+  using TextVisitor = std::function<model::Status(std::string_view)>;
+
   // Creates the folder (owner-only) with its "spool" folder and the schema.
   static model::Result<Store> open(const std::filesystem::path& directory);
 
   const std::filesystem::path& directory() const { return directory_; }
+  // At least the length of all stored record text together: each lies
+  // whole in the database file or its log.
+  std::uint64_t stored_bytes() const;
   std::filesystem::path spool_directory() const { return directory_ / "spool"; }
 
   // Queue rows.
@@ -32,6 +40,10 @@ class Store {
   model::Status insert_batch(const std::vector<model::QueueItem>& items) const;
   model::Result<model::QueueItem> item(const std::string& account, const std::string& id) const;
   model::Result<std::vector<model::QueueItem>> list(const std::string& account) const;
+  // The stored JSON text of each of `list`'s items, in its order, for callers
+  // that pass records on as text. `visit` sees each text only during its
+  // call; its first failure (or the store's) ends the walk and is returned.
+  model::Status list_texts(const std::string& account, const TextVisitor& visit) const;
   // `list` without the completed and cancelled items, which the worker never
   // takes up again; as cheap with thousands of finished items as with none.
   model::Result<std::vector<model::QueueItem>> unfinished(const std::string& account) const;
@@ -46,6 +58,8 @@ class Store {
   // Editing sessions.
   model::Result<model::EditSession> edit(const std::string& account, const std::string& id) const;
   model::Result<std::vector<model::EditSession>> edits(const std::string& account) const;
+  // As `list_texts`, for `edits`.
+  model::Status edits_texts(const std::string& account, const TextVisitor& visit) const;
   // Every account's sessions, oldest first.
   model::Result<std::vector<model::EditSession>> all_edits() const;
   model::Status put_edit(const std::string& account, const std::string& id, const model::EditSession& session) const;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 
+struct stat;
+
 namespace watched {
 
 // What the folder scan and filing compare of a file.
@@ -17,5 +19,7 @@ enum class Links { Follow, Keep };
 
 // None when the attributes cannot be read.
 std::optional<Attributes> attributes(const std::filesystem::path& path, Links links);
+
+Attributes attributes_of(const struct stat& info);
 
 }  // namespace watched

@@ -1,9 +1,13 @@
 #include "watched/folder_watch.h"
 
+#include <deque>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "model/paths.h"
+#include "model/utf8.h"
 #include "model/uuid.h"
 #include "store/settings.h"
 #include "watched/attributes.h"
@@ -13,7 +17,6 @@
 #include "watched/listing.h"
 #include "watched/pdf_name.h"
 #include "watched/records_lock.h"
-#include "model/json_writer.h"
 
 namespace watched {
 
@@ -29,30 +32,46 @@ bool accepted(const WatchedFolder& folder, const std::string& name, std::uint64_
   return folder.existing.has_value() && !folder.existing->contains(name);
 }
 
-// The account's records during one pass, found by path.
+bool waiting(WatchedState state) { return state == WatchedState::ToFile || state == WatchedState::Dismissed; }
+
+// The account's records during one pass, found by the key of their path.
 class Known {
  public:
   explicit Known(std::vector<WatchedFile> records) : records_(std::move(records)) {
-    for (std::size_t i = 0; i < records_.size(); ++i) index_[model::path_key(records_[i].path)] = i;
+    index_.reserve(records_.size());
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+      index_[keys_.emplace_back(model::path_key(records_[i].path))] = i;
+    }
   }
 
-  std::vector<WatchedFile>& records() { return records_; }
-  bool holds(const WatchedFile& record) const { return index_.contains(model::path_key(record.path)); }
-  void forget(const WatchedFile& record) { index_.erase(model::path_key(record.path)); }
+  std::size_t size() const { return records_.size(); }
+  WatchedFile& record(std::size_t i) { return records_[i]; }
+  const std::string& key(std::size_t i) const { return keys_[i]; }
+  bool holds(std::size_t i) const { return index_.contains(keys_[i]); }
+  void forget(std::size_t i) { index_.erase(keys_[i]); }
 
-  WatchedFile* find(const std::filesystem::path& path) {
-    const auto found = index_.find(model::path_key(path));
+  WatchedFile* find(std::string_view key) {
+    const auto found = index_.find(key);
     return found == index_.end() ? nullptr : &records_[found->second];
   }
 
-  void add(WatchedFile record) {
-    index_[model::path_key(record.path)] = records_.size();
+  void add(WatchedFile record, std::string key) {
+    index_[keys_.emplace_back(std::move(key))] = records_.size();
     records_.push_back(std::move(record));
   }
 
  private:
   std::vector<WatchedFile> records_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::deque<std::string> keys_;  // stays in place for the index's views
+  std::unordered_map<std::string_view, std::size_t> index_;
+};
+
+// One watched folder as a pass lists it: its PDFs with their attributes.
+struct Listing {
+  const WatchedFolder* folder = nullptr;
+  std::vector<Entry> entries;
+  std::vector<std::string> keys;  // the path key of each entry
+  std::optional<bool> resolves;   // asked when first needed
 };
 
 // One scan: the records known at its start and what it found so far.
@@ -60,93 +79,130 @@ class Pass {
  public:
   Pass(const store::Store& store, const std::string& account, std::vector<WatchedFile> records,
        editing::Stability& stability, const WallClock& wall_clock)
-      : store_(store), account_(account), known_(std::move(records)), stability_(stability), wall_clock_(wall_clock) {}
+      : store_(store), account_(account), known_(std::move(records)), stability_(stability), wall_clock_(wall_clock) {
+    for (std::size_t i = 0; i < known_.size(); ++i) {
+      (waiting(known_.record(i).state) ? waiting_ : uploads_).push_back(i);
+    }
+  }
 
-  // Settles the records whose upload ended and drops those whose PDF is gone
-  // or whose folder is no longer watched. Only a failed delete is returned.
-  model::Status review(const std::vector<WatchedFolder>& folders) {
+  // Settles the records whose upload ended and drops the filed ones whose
+  // folder is no longer watched. Only a failed delete is returned.
+  model::Status review_uploads(const std::vector<WatchedFolder>& folders) {
     folders_ = &folders;
-    for (WatchedFile& record : known_.records()) {
+    for (std::size_t i : uploads_) {
+      WatchedFile& record = known_.record(i);
       auto lock = detail::lock_records();
       // Filing or dismissing may have moved the record on since the listing.
       if (!still_as_known(record)) continue;
-      switch (record.state) {
-        case WatchedState::Filing:
-          follow_upload(record);
-          break;
-        case WatchedState::Filed:
-          // Its folder is no longer watched: the PDF stays where it is.
-          if (!in_watched_folder(record, folders)) {
-            if (auto deleted = store_.delete_watched(record.account, record.id); !deleted) return deleted;
-            known_.forget(record);
-            break;
-          }
-          settle(record);
-          break;
-        case WatchedState::ToFile:
-        case WatchedState::Dismissed: {
-          const bool missing = !attributes(record.path, Links::Follow);
-          if (!missing && in_watched_folder(record, folders)) break;
-          if (auto deleted = store_.delete_watched(record.account, record.id); !deleted) return deleted;
-          known_.forget(record);
-          if (record.state == WatchedState::ToFile) polled_.changed = true;
-          break;
-        }
+      if (record.state == WatchedState::Filing) {
+        follow_upload(record);
+      } else if (!in_watched_folder(record, folders)) {
+        // Its folder is no longer watched: the PDF stays where it is.
+        if (auto deleted = store_.delete_watched(record.account, record.id); !deleted) return deleted;
+        known_.forget(i);
+      } else {
+        settle(record);
       }
-    }
-    for (const WatchedFile& record : known_.records()) {
-      if (known_.holds(record) && !attributes(record.path, Links::Follow)) known_.forget(record);
     }
     return {};
   }
 
-  // Stores the PDFs of `folder` that are new or changed and have settled.
-  model::Status scan(const WatchedFolder& folder, FolderWatch::Duration now) {
-    auto names = entry_names(folder.path);
-    if (!names) return {};  // the folder is back on a later pass, or unwatched
-    for (const std::string& entry_name : *names) {
-      const std::filesystem::path path = folder.path / entry_name;
-      const auto name = pdf_name(path);
+  // Lists each watched folder once, after the review has moved what it
+  // moves; a folder that cannot be listed is left out of this pass.
+  void list(const std::vector<WatchedFolder>& folders) {
+    listings_.reserve(folders.size());  // the index below points into them
+    for (const WatchedFolder& folder : folders) {
+      Listing& listing = listings_.emplace_back();
+      listing.folder = &folder;
       // A record's path must be valid UTF-8 to be stored at all.
-      if (!name || !model::is_utf8(path.native())) continue;
-      const auto current = attributes(path, Links::Keep);
-      if (!current || !current->regular) continue;
-      if (!accepted(folder, *name, current->modified)) continue;
-      seen_.push_back(path.native());
-
-      WatchedFile* const found = known_.find(path);
-      if (found) {
-        if (found->state == WatchedState::Filing || found->state == WatchedState::Filed) continue;
-        if (found->file_size == current->size && found->modified == current->modified) continue;
+      if (!model::is_utf8(folder.path.native())) continue;
+      auto found = entries(folder.path, is_pdf_name);
+      if (!found) continue;  // the folder is back on a later pass, or unwatched
+      listing.entries = std::move(*found);
+      const std::string folder_key = model::path_key(folder.path);
+      listing.keys.reserve(listing.entries.size());
+      for (std::size_t e = 0; e < listing.entries.size(); ++e) {
+        listed_[listing.keys.emplace_back(folder_key + listing.entries[e].name + '/')] = {&listing, e};
       }
-      if (!stability_.observe(path.native(), current->size, current->modified, now)) continue;
+    }
+  }
 
+  // Drops the waiting and dismissed records whose PDF is gone or whose folder
+  // is no longer watched. Only a failed delete is returned.
+  model::Status review_waiting(const std::vector<WatchedFolder>& folders) {
+    for (std::size_t i : waiting_) {
+      // What nearly every record is: no read of it or of its PDF needed.
+      if (in_place(i)) continue;
+      WatchedFile& record = known_.record(i);
       auto lock = detail::lock_records();
-      // A PDF filed or dismissed meanwhile keeps what filing or dismissing wrote.
-      if (found && (!still_as_known(*found) || found->state == WatchedState::Filing ||
-                    found->state == WatchedState::Filed)) {
-        continue;
+      if (!still_as_known(record)) continue;
+      const bool missing = !attributes(record.path, Links::Follow);
+      if (!missing && in_watched_folder(record, folders)) continue;
+      if (auto deleted = store_.delete_watched(record.account, record.id); !deleted) return deleted;
+      known_.forget(i);
+      if (record.state == WatchedState::ToFile) polled_.changed = true;
+    }
+    return {};
+  }
+
+  // Forgets the records whose PDF cannot be found now.
+  void forget_missing() {
+    for (std::size_t i = 0; i < known_.size(); ++i) {
+      if (!known_.holds(i)) continue;
+      // A regular file listed at its path can be found.
+      const Entry* entry = listed_entry(i);
+      if (entry != nullptr && entry->attributes && entry->attributes->regular) continue;
+      if (!attributes(known_.record(i).path, Links::Follow)) known_.forget(i);
+    }
+  }
+
+  // Stores the PDFs of each folder, in the folders' order, that are new or
+  // changed and have settled.
+  model::Status scan(FolderWatch::Duration now) {
+    for (const Listing& listing : listings_) {
+      const WatchedFolder& folder = *listing.folder;
+      for (std::size_t e = 0; e < listing.entries.size(); ++e) {
+        const Entry& entry = listing.entries[e];
+        const std::string& key = listing.keys[e];
+        if (!entry.attributes || !entry.attributes->regular) continue;
+        const Attributes& current = *entry.attributes;
+        if (!accepted(folder, entry.name, current.modified)) continue;
+        seen_.push_back(key);
+
+        WatchedFile* const found = known_.find(key);
+        if (found) {
+          if (found->state == WatchedState::Filing || found->state == WatchedState::Filed) continue;
+          if (found->file_size == current.size && found->modified == current.modified) continue;
+        }
+        if (!stability_.observe(key, current.size, current.modified, now)) continue;
+
+        auto lock = detail::lock_records();
+        // A PDF filed or dismissed meanwhile keeps what filing or dismissing wrote.
+        if (found && (!still_as_known(*found) || found->state == WatchedState::Filing ||
+                      found->state == WatchedState::Filed)) {
+          continue;
+        }
+        WatchedFile record;
+        if (found) {
+          record = *found;
+        } else {
+          record.id = model::new_uuid();
+          record.account = account_;
+          record.path = folder.path / entry.name;
+          record.file_name = entry.name;
+        }
+        record.file_size = current.size;
+        record.modified = current.modified;
+        record.detected_at = wall_clock_();
+        record.state = WatchedState::ToFile;
+        if (auto stored = store_.put_watched(record.account, record.id, record.path, record); !stored) return stored;
+        if (found) {
+          *found = record;
+        } else {
+          known_.add(record, key);
+        }
+        polled_.files.push_back(std::move(record));
       }
-      WatchedFile record;
-      if (found) {
-        record = *found;
-      } else {
-        record.id = model::new_uuid();
-        record.account = account_;
-        record.path = path;
-        record.file_name = *name;
-      }
-      record.file_size = current->size;
-      record.modified = current->modified;
-      record.detected_at = wall_clock_();
-      record.state = WatchedState::ToFile;
-      if (auto stored = store_.put_watched(record.account, record.id, record.path, record); !stored) return stored;
-      if (found) {
-        *found = record;
-      } else {
-        known_.add(record);
-      }
-      polled_.files.push_back(std::move(record));
     }
     return {};
   }
@@ -158,6 +214,35 @@ class Pass {
   }
 
  private:
+  struct Listed {
+    Listing* listing;
+    std::size_t entry;
+  };
+
+  const Entry* listed_entry(std::size_t i) const {
+    const auto found = listed_.find(known_.key(i));
+    return found == listed_.end() ? nullptr : &found->second.listing->entries[found->second.entry];
+  }
+
+  // Whether this pass's listing found record i's PDF where the record says:
+  // a regular file (so no link) at a path of the same components, under
+  // the record's own name, in a folder that resolves. It then exists, and
+  // it lies in a watched folder as `in_watched_folder` judges: what reading
+  // its attributes and resolving its path would tell.
+  bool in_place(std::size_t i) {
+    const auto found = listed_.find(known_.key(i));
+    if (found == listed_.end()) return false;
+    Listing& listing = *found->second.listing;
+    const Entry& entry = listing.entries[found->second.entry];
+    if (!entry.attributes || !entry.attributes->regular) return false;
+    // Its name is its own: the path's last component, as `filename` gives it.
+    const WatchedFile& record = known_.record(i);
+    const std::string& path = record.path.native();
+    if (std::string_view(path).substr(path.rfind('/') + 1) != record.file_name) return false;
+    if (!listing.resolves) listing.resolves = model::resolves(listing.folder->path);
+    return *listing.resolves;
+  }
+
   // Whether the stored record is still the one this pass read; when it is
   // not, `record` becomes the stored one (if any) and the caller leaves it
   // alone. The caller holds the records lock.
@@ -197,6 +282,10 @@ class Pass {
   const store::Store& store_;
   const std::string& account_;
   Known known_;
+  std::vector<std::size_t> uploads_;  // filing and filed when listed
+  std::vector<std::size_t> waiting_;  // to file and dismissed when listed
+  std::vector<Listing> listings_;
+  std::unordered_map<std::string_view, Listed> listed_;  // by the key of the entry's path
   editing::Stability& stability_;
   const WallClock& wall_clock_;
   std::vector<std::string> seen_;
@@ -211,10 +300,14 @@ model::Result<Polled> FolderWatch::poll(const store::Store& store, const std::st
   auto listed = store.watched_files(account);
   if (!listed) return std::move(listed).error();
   Pass pass(store, account, std::move(*listed), stability, wall_clock_);
-  if (auto reviewed = pass.review(folders); !reviewed) return std::move(reviewed).error();
-  for (const WatchedFolder& folder : folders) {
-    if (auto scanned = pass.scan(folder, now); !scanned) return std::move(scanned).error();
-  }
+  // The review may take records in any order: those of uploads first, as
+  // they move PDFs; then each folder is listed once, and that listing serves
+  // the review of the waiting records and the scan both.
+  if (auto reviewed = pass.review_uploads(folders); !reviewed) return std::move(reviewed).error();
+  pass.list(folders);
+  if (auto reviewed = pass.review_waiting(folders); !reviewed) return std::move(reviewed).error();
+  pass.forget_missing();
+  if (auto scanned = pass.scan(now); !scanned) return std::move(scanned).error();
   return std::move(pass).finish();
 }
 

@@ -1,6 +1,6 @@
 #include "watched/pdf_name.h"
 
-#include "model/json_writer.h"
+#include "model/utf8.h"
 
 namespace watched {
 
@@ -10,17 +10,23 @@ NameParts split_name(const std::string& name) {
   return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
-std::optional<std::string> pdf_name(const std::filesystem::path& path) {
-  std::string name = path.filename().string();
-  if (name.empty() || !model::is_utf8(name)) return std::nullopt;
-  const std::string extension = split_name(name).extension;
-  if (extension.size() != 3) return std::nullopt;
+bool is_pdf_name(std::string_view name) {
+  if (name.empty() || !model::is_utf8(name)) return false;
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view extension = name.substr(dot + 1);
+  if (extension.size() != 3) return false;
   for (std::size_t i = 0; i < 3; ++i) {
     const char c = extension[i];
     const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != "pdf"[i]) return std::nullopt;
+    if (lower != "pdf"[i]) return false;
   }
-  if (name.starts_with('.') || name.starts_with("~$")) return std::nullopt;
+  return !name.starts_with('.') && !name.starts_with("~$");
+}
+
+std::optional<std::string> pdf_name(const std::filesystem::path& path) {
+  std::string name = path.filename().string();
+  if (!is_pdf_name(name)) return std::nullopt;
   return name;
 }
 

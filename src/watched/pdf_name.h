@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace watched {
 
@@ -10,6 +11,8 @@ namespace watched {
 // valid UTF-8, the extension "pdf" in any letter case, not hidden and not an
 // Office owner file ("~$"). Looks at the name only, never at the file.
 std::optional<std::string> pdf_name(const std::filesystem::path& path);
+// The same rule for a bare file name.
+bool is_pdf_name(std::string_view name);
 
 // The name split at its last "." (a name whose only "." leads has no
 // extension); the extension is empty when there is none.

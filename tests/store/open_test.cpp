@@ -67,7 +67,56 @@ TEST(StoreOpenTest, ReopeningKeepsRowsAndTheSchema) {
   EXPECT_EQ(raw.text("PRAGMA user_version"), "3");
   EXPECT_EQ(raw.text("SELECT group_concat(name, ',') FROM "
                      "(SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name)"),
-            "edits,edits_account,queue,queue_account,queue_unfinished,settings,watched");
+            "edits,edits_account,queue,queue_account,queue_unfinished,settings,watched,watched_account");
+}
+
+TEST(StoreOpenTest, AStoreOfTheFirstSchemaOpensWithItsRowsAndGainsTheLaterIndexes) {
+  test_support::TempDir temp;
+  const fs::path directory = temp.path() / "data";
+  fs::create_directories(directory);
+  {
+    RawDatabase raw(directory);
+    raw.exec(
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE queue (id TEXT PRIMARY KEY, account TEXT NOT NULL, source_identity TEXT, "
+        "payload TEXT NOT NULL, created_at INTEGER NOT NULL DEFAULT (unixepoch()), "
+        "cancel_requested INTEGER NOT NULL DEFAULT 0, UNIQUE(account, source_identity));"
+        "CREATE INDEX queue_account ON queue(account, created_at);"
+        "CREATE TABLE settings (key TEXT PRIMARY KEY, payload TEXT NOT NULL);"
+        "CREATE TABLE edits (id TEXT PRIMARY KEY, account TEXT NOT NULL, payload TEXT NOT NULL, "
+        "created_at INTEGER NOT NULL DEFAULT (unixepoch()));"
+        "CREATE INDEX edits_account ON edits(account, created_at);"
+        "CREATE TABLE watched (id TEXT PRIMARY KEY, account TEXT NOT NULL, path TEXT NOT NULL, "
+        "payload TEXT NOT NULL, created_at INTEGER NOT NULL DEFAULT (unixepoch()), UNIQUE(account, path));"
+        "PRAGMA user_version=3;");
+  }
+  {
+    store::Store first = open_store(directory);
+    ASSERT_TRUE(first.insert(queued("q1", "acct-a")).ok());
+    for (const char* id : {"w2", "w1"}) {
+      const std::string path = std::string("/scans/") + id + ".pdf";
+      ASSERT_TRUE(first.put_watched("acct-a", id, path, found_pdf(id, "acct-a", path)).ok());
+    }
+  }
+  {
+    RawDatabase raw(directory);
+    // Rows of an older second come first whatever their order of insertion.
+    raw.exec("UPDATE watched SET created_at = created_at - 10 WHERE id = 'w1'");
+    raw.exec("DROP INDEX queue_unfinished; DROP INDEX watched_account");
+  }
+  store::Store again = open_store(directory);
+  auto items = again.list("acct-a");
+  ASSERT_TRUE(items.ok());
+  EXPECT_EQ(*items, std::vector{queued("q1", "acct-a")});
+  auto files = again.watched_files("acct-a");
+  ASSERT_TRUE(files.ok());
+  ASSERT_EQ(files->size(), 2u);
+  EXPECT_EQ((*files)[0].id, "w1");
+  EXPECT_EQ((*files)[1].id, "w2");
+  RawDatabase raw(directory);
+  EXPECT_EQ(raw.text("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                     "WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name)"),
+            "edits_account,queue_account,queue_unfinished,watched_account");
 }
 
 TEST(StoreOpenTest, ReportsWhatCouldNotBeOpened) {

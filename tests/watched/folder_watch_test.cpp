@@ -146,6 +146,25 @@ TEST_F(FolderWatchTest, DeletedPdfsLoseTheirRecords) {
   EXPECT_TRUE(records().empty());
 }
 
+// The PDF found in place is what keeps a record; a link in its place is
+// judged by where it leads, as the rule for stored paths resolves it.
+TEST_F(FolderWatchTest, AWaitingPdfReplacedByALinkStaysOnlyWhileTheLinkLeadsIntoTheFolder) {
+  const WatchedFile inside = offer("inside.pdf");
+  const WatchedFile outside = offer("outside.pdf");
+  const WatchedFile other = offer("other.pdf");
+  const fs::path elsewhere = temp.path() / "Elsewhere";
+  fs::create_directory(elsewhere);
+  write(elsewhere / "outside.pdf", 100, start_seconds + 10);
+  for (const WatchedFile& file : {inside, outside}) fs::remove(file.path);
+  fs::create_symlink(other.path, inside.path);
+  fs::create_symlink(elsewhere / "outside.pdf", outside.path);
+
+  const watched::Polled polled = poll(clock + 2s);
+  EXPECT_TRUE(polled.changed);
+  EXPECT_TRUE(polled.files.empty()) << "links are never offered";
+  EXPECT_EQ(names(records()), (std::vector<std::string>{"inside.pdf", "other.pdf"}));
+}
+
 TEST_F(FolderWatchTest, UnwatchedFolderLosesItsWaitingAndDismissedRecordsOnly) {
   offer("waiting.pdf");
   const WatchedFile dismissed = offer("dismissed.pdf");

@@ -16,7 +16,9 @@ namespace commands {
 namespace {
 
 constexpr Command rows[] = {
-    {"snapshot", Runs::Inline, snapshot},
+    // Its store reads and its answer of a long history's size stay off the
+    // main loop.
+    {"snapshot", Runs::Task, snapshot},
     {"sign_in", Runs::Inline, sign_in},
     {"sign_out", Runs::Task, sign_out},
     {"set_autostart", Runs::Inline, set_autostart},

@@ -13,7 +13,8 @@ namespace commands {
 
 // Where a command runs. Inline: on the main thread, answered before the
 // handler returns. Task: away from the main thread, all of it on the pool for
-// blocking work, since it waits on the network. TaskAndPool: a quick first
+// blocking work, since it waits on the network (or, for the Snapshot, reads
+// and answers the account's whole history). TaskAndPool: a quick first
 // part (arguments, account, checks) as a task of the worker threads, then the
 // capture and store work as one job of the pool for blocking work, after the
 // dialog, if any, on the lane for dialogs.

@@ -8,12 +8,20 @@ std::string_view bridge_script() {
   return R"js((() => {
   const handler = window.webkit.messageHandlers.corvanta;
   const listeners = new Map();
+  // A long answer waits in the program under a number, to be fetched from
+  // the page's own origin in pieces.
+  const fetched = (number) =>
+    fetch(`/reply/${number}`)
+      .then((response) => (response.ok ? response.text() : Promise.reject()))
+      .catch(() => {
+        throw "The command ended without an answer";
+      });
   const invoke = (command, args) =>
     handler.postMessage(JSON.stringify({ command, args: args === undefined ? {} : args })).then(
-      (text) => JSON.parse(text),
+      (reply) => (typeof reply === "number" ? fetched(reply) : reply),
       (failure) => {
         throw typeof failure === "string" ? failure : failure && failure.message !== undefined ? failure.message : String(failure);
-      });
+      }).then((text) => JSON.parse(text));
   // Subscribing and the window's own services are shell commands, checked
   // against the page's grants like any other.
   const listen = (event, callback) =>

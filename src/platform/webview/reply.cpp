@@ -18,7 +18,25 @@ struct Answer {
   std::optional<std::string> json;
   std::string failure;
   std::string trace_label;
+  std::shared_ptr<ParkedReplies> parked;
 };
+
+// The page's bridge parses the JSON text itself: handing over a value built
+// here copies it object by object, which costs tens of milliseconds for a
+// Snapshot with a long queue, while the text crosses in one piece. Given as
+// bytes, text that is all ASCII (as nearly every answer is) becomes a string
+// in one copy, where a C string is first widened to UTF-16 whole. A long
+// answer is parked instead, and the bridge fetches it by its number.
+JSCValue* answer_value(Answer& answer) {
+  if (answer.parked && answer.json->size() >= ParkedReplies::parked_from) {
+    const std::uint64_t number = answer.parked->park(std::move(*answer.json));
+    return jsc_value_new_number(answer.context, static_cast<double>(number));
+  }
+  GBytes* bytes = g_bytes_new_static(answer.json->data(), answer.json->size());
+  JSCValue* value = jsc_value_new_string_from_bytes(answer.context, bytes);
+  g_bytes_unref(bytes);
+  return value;
+}
 
 gboolean deliver(gpointer data) {
   auto* answer = static_cast<Answer*>(data);
@@ -27,10 +45,7 @@ gboolean deliver(gpointer data) {
                  answer->json ? answer->json->c_str() : answer->failure.c_str());
   }
   if (answer->json) {
-    // The page's bridge parses the JSON text itself: handing over a value built
-    // here copies it object by object, which costs tens of milliseconds for
-    // a Snapshot with a long queue, while the text crosses in one piece.
-    JSCValue* value = jsc_value_new_string(answer->context, answer->json->c_str());
+    JSCValue* value = answer_value(*answer);
     webkit_script_message_reply_return_value(answer->reply, value);
     g_object_unref(value);
   } else {
@@ -54,12 +69,13 @@ struct Reply::Pending {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
   std::string trace_label;
+  std::shared_ptr<ParkedReplies> parked;
   std::atomic<bool> answered{false};
 
   void answer(std::optional<std::string> json, std::string failure) {
     if (answered.exchange(true)) return;
     auto* a = new Answer{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context)), std::move(json),
-                         std::move(failure), trace_label};
+                         std::move(failure), trace_label, parked};
     on_main_thread(deliver, a, release);
   }
 
@@ -67,13 +83,15 @@ struct Reply::Pending {
   // the main thread, like every other WebKit call.
   ~Pending() {
     answer(std::nullopt, "The command ended without an answer");
-    on_main_thread(nothing, new Answer{reply, context, {}, {}, {}}, release);
+    on_main_thread(nothing, new Answer{reply, context, {}, {}, {}, {}}, release);
   }
 };
 
-Reply make_reply(WebKitScriptMessageReply* reply, JSCContext* context, std::string trace_label) {
+Reply make_reply(WebKitScriptMessageReply* reply, JSCContext* context, std::string trace_label,
+                 std::shared_ptr<ParkedReplies> parked) {
   auto pending = std::make_shared<Reply::Pending>();
   pending->trace_label = std::move(trace_label);
+  pending->parked = std::move(parked);
   pending->reply = webkit_script_message_reply_ref(reply);
   pending->context = JSC_CONTEXT(g_object_ref(context));
   return Reply(std::move(pending));

@@ -33,6 +33,7 @@ struct Window::Parts {
     guint32 time = 0;
   };
   std::optional<Press> press;
+  std::shared_ptr<ParkedReplies> parked = std::make_shared<ParkedReplies>();
 };
 
 namespace {
@@ -56,11 +57,31 @@ bool is_own_page(const Parts& parts, const char* uri) {
   return uri != nullptr && std::string_view(uri).starts_with(parts.origin + "/");
 }
 
+void delete_text(gpointer text) { delete static_cast<std::string*>(text); }
+
+// A parked answer, handed to the page's loader as it is.
+void serve_reply(WebKitURISchemeRequest* request, std::string json) {
+  auto* text = new std::string(std::move(json));
+  GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(), delete_text, text);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
 void serve(WebKitURISchemeRequest* request, gpointer data) {
   auto* parts = static_cast<Parts*>(data);
   std::string path = webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "";
   if (path.empty() || path == "/") path = parts->settings.start;
   const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (is_own_page(*parts, uri)) {
+    if (auto parked = parts->parked->take(path)) return serve_reply(request, std::move(*parked));
+  }
   std::optional<std::vector<unsigned char>> body;
   if (is_own_page(*parts, uri)) body = embed::lookup(*parts->settings.files, path);
   if (!body) {
@@ -149,7 +170,7 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     trace_label = message ? message->command : "a malformed message";
     std::fprintf(stderr, "page: command %s\n", trace_label.c_str());
   }
-  Reply answer = make_reply(reply, jsc_value_get_context(value), trace_label);
+  Reply answer = make_reply(reply, jsc_value_get_context(value), trace_label, parts->parked);
   // Frames cannot load (frame-src 'none') and navigation never leaves the
   // page's origin, but the page must still be the program's own.
   if (!is_own_page(*parts, webkit_web_view_get_uri(parts->view))) {

@@ -59,11 +59,13 @@ class CommandHostTest : public AppFixture {
 
 TEST_F(CommandHostTest, ThePageReachesTheCommandsThroughTheShell) {
   auto& app = start();
-  std::optional<app::Reply> reply;
-  ASSERT_TRUE(app::on_invoke(app, "snapshot", nlohmann::json::object(), [&](app::Reply r) { reply = std::move(r); }));
-  ASSERT_TRUE(reply && std::holds_alternative<app::Value>(*reply));
-  EXPECT_TRUE(std::get<app::Value>(*reply).json.starts_with(R"({"account":null,"settings":{"autostart":false,)"))
-      << std::get<app::Value>(*reply).json;
+  std::promise<app::Reply> answered;
+  ASSERT_TRUE(app::on_invoke(app, "snapshot", nlohmann::json::object(),
+                             [&answered](app::Reply r) { answered.set_value(std::move(r)); }));
+  const app::Reply reply = answered.get_future().get();
+  ASSERT_TRUE(std::holds_alternative<app::Value>(reply));
+  EXPECT_TRUE(std::get<app::Value>(reply).json.starts_with(R"({"account":null,"settings":{"autostart":false,)"))
+      << std::get<app::Value>(reply).json;
   EXPECT_FALSE(app::on_invoke(app, "Snapshot", nlohmann::json::object(), [](app::Reply) {}));
 
   std::optional<app::Reply> refused;

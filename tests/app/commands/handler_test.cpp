@@ -34,16 +34,16 @@ TEST(CommandTableTest, HoldsTheTwentyEightCommandsOnceEachWhereTheyRun) {
   }
   EXPECT_EQ(table.size(), 28u);
   EXPECT_EQ(names.size(), 28u);
-  EXPECT_EQ(counts[Runs::Inline], 13);
-  EXPECT_EQ(counts[Runs::Task], 9);
+  EXPECT_EQ(counts[Runs::Inline], 12);
+  EXPECT_EQ(counts[Runs::Task], 10);
   EXPECT_EQ(counts[Runs::TaskAndPool], 6);
   for (const char* pooled :
        {"choose_files", "accept_drop", "watch_folder", "file_watched", "finish_editing", "save_edit_copy"}) {
     ASSERT_NE(commands::find(pooled), nullptr) << pooled;
     EXPECT_EQ(commands::find(pooled)->runs, Runs::TaskAndPool) << pooled;
   }
-  for (const char* waits : {"sign_out", "check_update", "browse_clients", "browse_jobs", "browse_folders",
-                            "browse_files", "create_folder", "rename_folder", "open_for_editing"}) {
+  for (const char* waits : {"snapshot", "sign_out", "check_update", "browse_clients", "browse_jobs",
+                            "browse_folders", "browse_files", "create_folder", "rename_folder", "open_for_editing"}) {
     ASSERT_NE(commands::find(waits), nullptr) << waits;
     EXPECT_EQ(commands::find(waits)->runs, Runs::Task) << waits;
   }
@@ -62,7 +62,7 @@ TEST(CommandHandlerTest, InlineCommandsAnswerOnTheCallingThreadBeforeReturning) 
   FakeHost host;
   std::optional<Reply> reply;
   std::thread::id answered_on;
-  ASSERT_TRUE(commands::invoke(host, "snapshot", nlohmann::json::object(), [&](Reply r) {
+  ASSERT_TRUE(commands::invoke(host, "retry", {{"id", "q1"}}, [&](Reply r) {
     reply = std::move(r);
     answered_on = std::this_thread::get_id();
   }));

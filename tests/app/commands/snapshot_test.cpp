@@ -4,8 +4,11 @@
 
 #include "fake_host.h"
 #include "model/edit_session.h"
+#include "model/record_json.h"
 #include "model/settings.h"
 #include "model/watched_file.h"
+#include "store/connection.h"
+#include "watched/filing.h"
 
 // Named, not anonymous: the folder's test files are compiled together.
 namespace snapshot_test {
@@ -99,11 +102,121 @@ TEST(SnapshotTest, SignedInGivesEveryRecordInItsWritersOrderAndOnlyThisAccountsR
   EXPECT_EQ(reply.text(), expected);
 }
 
-TEST(SnapshotTest, OneDamagedRowFailsTheWholeSnapshot) {
+// Stores a row's payload as it is, as an older version of the program or a
+// hand may have left it.
+void put_text(const store::Store& store, const std::string& table, const std::string& id, const std::string& account,
+              const std::string& payload) {
+  auto db = store::Connection::open(store.directory());
+  ASSERT_TRUE(db.ok());
+  const std::string columns = table == "watched" ? "(id, account, path, payload) VALUES (?1, ?2, ?1, ?3)"
+                                                 : "(id, account, payload) VALUES (?1, ?2, ?3)";
+  auto statement = db->query("INSERT INTO " + table + columns, {id, account, payload});
+  ASSERT_TRUE(statement.ok());
+  ASSERT_TRUE(statement->step().ok());
+}
+
+// The snapshot as it was built before stored text was passed on as it is:
+// every record read, then written by its writer.
+std::string snapshot_of_records(const store::Store& store, const model::Account& account, const std::string& version,
+                                const std::optional<std::string>& update) {
+  const auto id = account.id();
+  model::JsonWriter writer;
+  const auto member = [&writer](std::string_view name, const auto& value) {
+    writer.key(name);
+    model::JsonCodec<std::decay_t<decltype(value)>>::write(writer, value);
+  };
+  writer.begin_object();
+  member("account", std::optional<model::Account>(account));
+  member("settings", store.setting<model::Settings>("settings:" + id)->value_or(model::Settings{}));
+  member("queue", *store.list(id));
+  member("edits", *store.edits(id));
+  member("to_file", *watched::to_file(store, id));
+  member("version", version);
+  member("update", update);
+  writer.end_object();
+  return *std::move(writer).finish();
+}
+
+TEST(SnapshotTest, StoredTextInAnyFormIsAnsweredAsTheRecordsWritersWriteIt) {
   FakeHost host;
   const auto account = commands_test::account();
+  const auto id = account.id();
   host.sign_in(account);
-  ASSERT_TRUE(host.store().set("settings:" + account.id(), std::string("not settings")).ok());
+  const auto& store = host.store();
+  model::Settings settings;
+  settings.recent_clients = {uploads()};
+  settings.watched_folders = {{"/home/u/Corvanta Print", 1'700'000'000, std::set<std::string>{"a.pdf", "b.pdf"}}};
+  ASSERT_TRUE(store.set("settings:" + id, settings).ok());
+
+  // Rows as this program writes them, text that needs escapes included.
+  model::QueueItem written = item(id, "q1");
+  written.source = "/home/u/Zürich \"2024\"/tab\tand\x01.pdf";
+  written.parts = {{1, "\"etag\""}};
+  written.version_of = model::VersionTarget{"f", "c", 3, "e1"};
+  ASSERT_TRUE(store.insert(written).ok());
+  ASSERT_TRUE(store.insert(item(commands_test::account("https://other.example").id(), "elsewhere")).ok());
+  // Rows as older writers or a hand left them: other member order, blanks,
+  // members since added or removed, escapes this writer does not use.
+  const std::string older = *model::to_json(item(id, "q2"));
+  put_text(store, "queue", "q2", id, older.substr(0, older.find(R"(,"attempts")")) + "}");
+  put_text(store, "queue", "q3", id,
+           R"({ "account": ")" + id + R"(", "id": "q3", "gone": [1, {"x": null}], "file_name": "caf\u00e9\/x.pdf",)"
+           R"( "source": "/a", "spool": "/b", "file_size": 1, "content_type": "application/pdf", "checksum": "c",)"
+           R"( "part_checksums": [], "destination": null, "state": "queued", "session": null, "parts": [],)"
+           R"( "web_url": null, "error": null })");
+  ASSERT_TRUE(store.insert(item(id, "q4")).ok());
+
+  model::EditSession edit;
+  edit.id = "e1";
+  edit.account = id;
+  edit.file_name = "b.xlsx";
+  edit.local_path = "/edit/b.xlsx";
+  edit.copy_to = uploads();
+  ASSERT_TRUE(store.put_edit(id, "e1", edit).ok());
+  edit.id = "e2";
+  edit.saved_at = 12;
+  put_text(store, "edits", "e2", id, nlohmann::json::parse(*model::to_json(edit)).dump(2));
+
+  const model::WatchedFile waiting{"w1", id, "/in/c.pdf", "c.pdf", 7, 8, 9, model::WatchedState::ToFile,
+                                     std::nullopt};
+  ASSERT_TRUE(store.put_watched(id, "w1", waiting.path, waiting).ok());
+  put_text(store, "watched", "w2", id, R"(["w2",")" + id + R"(","/in/d.pdf","d.pdf",1,2,3,"to_file",null])");
+  put_text(store, "watched", "w3", id, R"(["w3",")" + id + R"(","/in/e.pdf","e.pdf",1,2,3,"dismissed",null])");
+  host.waiting = "0.2.0";
+
+  const Reply reply = host.call("snapshot");
+  ASSERT_TRUE(reply.ok()) << reply.text();
+  EXPECT_EQ(reply.text(), snapshot_of_records(store, account, "0.1.11", "0.2.0"));
+  // The rows in other forms are there, as their writers write them.
+  EXPECT_NE(reply.text().find(R"("file_name":"café/x.pdf")"), std::string::npos);
+  EXPECT_NE(reply.text().find(R"("id":"q2")"), std::string::npos);
+  EXPECT_NE(reply.text().find(R"({"id":"e2","account":")"), std::string::npos);
+  EXPECT_NE(reply.text().find(R"({"id":"w2","account":")"), std::string::npos);
+}
+
+TEST(SnapshotTest, OneDamagedRowFailsTheWholeSnapshot) {
+  const auto account = commands_test::account();
+  const auto id = account.id();
+  struct Case {
+    std::string table;
+    std::string payload;
+  };
+  const Case cases[] = {
+      {"queue", R"({"id":"q1"})"},
+      {"queue", "not json"},
+      {"edits", "[]"},
+      {"watched", R"({"id":"w1","state":"to_file"})"},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.sign_in(account);
+    ASSERT_TRUE(host.store().insert(item(id, "q0")).ok());
+    put_text(host.store(), c.table, c.table + "-bad", id, c.payload);
+    EXPECT_EQ(host.call("snapshot"), Reply::failure("Saved data is invalid")) << c.table << " " << c.payload;
+  }
+  FakeHost host;
+  host.sign_in(account);
+  ASSERT_TRUE(host.store().set("settings:" + id, std::string("not settings")).ok());
   EXPECT_EQ(host.call("snapshot"), Reply::failure("Saved data is invalid"));
 }
 

@@ -69,6 +69,12 @@ TEST_F(WindowTest, PageReachesTheProgramOnlyThroughTheBridgeAndItsPolicy) {
         window->emit("probe:event", args["payload"]);
         reply.value(nullptr);
       }).detach();
+    } else if (command == "long") {
+      // Far past the length from which answers are fetched, with text that
+      // is not ASCII.
+      std::string items;
+      for (int n = 0; n < 20000; ++n) items += std::string(n == 0 ? "" : ",") + "\"Zürich " + std::to_string(n) + "\"";
+      reply.written(R"({"items":[)" + items + "]}");
     } else if (command == "report") {
       report = args;
       reply.value(nullptr);
@@ -87,6 +93,8 @@ TEST_F(WindowTest, PageReachesTheProgramOnlyThroughTheBridgeAndItsPolicy) {
   EXPECT_TRUE(r["echoMatches"].get<bool>()) << r.dump();
   EXPECT_EQ(r["failure"], nlohmann::json({{"failure", "refused \"here\""}}));
   EXPECT_EQ(r["unanswered"], nlohmann::json({{"failure", "The command ended without an answer"}}));
+  EXPECT_EQ(r["long"], nlohmann::json({{"items", 20000}, {"first", "Zürich 0"}, {"last", "Zürich 19999"}}));
+  EXPECT_EQ(r["longTwice"], nlohmann::json({20000, 20000}));
   EXPECT_TRUE(r["eventMatches"].get<bool>()) << r.dump();
   EXPECT_FALSE(r["inlineRan"].get<bool>());
   EXPECT_FALSE(r["evalRan"].get<bool>());

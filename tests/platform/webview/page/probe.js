@@ -28,6 +28,11 @@ async function probe() {
   result.echoMatches = same(result.echo.value, tricky);
   result.failure = await outcome(window.__corvanta.invoke("fail", {}));
   result.unanswered = await outcome(window.__corvanta.invoke("drop", {}));
+  // Answers long enough to be fetched rather than handed over whole.
+  const long = await outcome(window.__corvanta.invoke("long", {}));
+  result.long = long.value ? { items: long.value.items.length, first: long.value.items[0], last: long.value.items.at(-1) } : long;
+  const twice = await Promise.all([window.__corvanta.invoke("long", {}), window.__corvanta.invoke("long", {})]);
+  result.longTwice = twice.map((value) => value.items.length);
 
   let resolveEvent;
   const received = new Promise((resolve) => (resolveEvent = resolve));
