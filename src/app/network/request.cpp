@@ -37,17 +37,10 @@ template <>
 model::Result<nlohmann::json> read_answer<nlohmann::json>(std::string_view body) {
   // The value goes on to code that walks it recursively (copies, writing it
   // out for the page), so nesting is bounded as in every other JSON read.
-  bool too_deep = false;
-  auto bounded = [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-    bool opens = event == nlohmann::json::parse_event_t::object_start ||
-                 event == nlohmann::json::parse_event_t::array_start;
-    if (opens && depth >= static_cast<int>(model::json_depth_limit)) too_deep = true;
-    return !too_deep;
-  };
-  auto value = nlohmann::json::parse(body, bounded, /*allow_exceptions=*/false);
-  if (too_deep) return model::Error::network("the answer is nested too deeply");
-  if (value.is_discarded()) return model::Error::network("the answer is not JSON");
-  return value;
+  auto value = model::parse_nlohmann_bounded(body);
+  if (!value) return model::Error::network("the answer is nested too deeply");
+  if (value->is_discarded()) return model::Error::network("the answer is not JSON");
+  return std::move(*value);
 }
 
 }  // namespace network

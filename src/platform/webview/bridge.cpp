@@ -67,15 +67,9 @@ std::string_view bridge_script() {
 std::optional<CommandMessage> read_command_message(std::string_view text) {
   // The page is not trusted to keep its messages shallow: the arguments are
   // copied and walked recursively, so a deep one would exhaust the stack.
-  bool too_deep = false;
-  auto bounded = [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-    bool opens = event == nlohmann::json::parse_event_t::object_start ||
-                 event == nlohmann::json::parse_event_t::array_start;
-    if (opens && depth >= static_cast<int>(model::json_depth_limit)) too_deep = true;
-    return !too_deep;
-  };
-  auto parsed = nlohmann::json::parse(text, bounded, /*allow_exceptions=*/false);
-  if (too_deep || !parsed.is_object()) return std::nullopt;
+  auto bounded = model::parse_nlohmann_bounded(text);
+  if (!bounded || !bounded->is_object()) return std::nullopt;
+  const nlohmann::json& parsed = *bounded;
   auto command = parsed.find("command");
   if (command == parsed.end() || !command->is_string()) return std::nullopt;
   auto args = parsed.find("args");
