@@ -1,6 +1,5 @@
 #include "watched/folder_watch.h"
 
-#include <deque>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -14,6 +13,7 @@
 #include "watched/containment.h"
 #include "watched/filed.h"
 #include "watched/filing.h"
+#include "watched/known_records.h"
 #include "watched/listing.h"
 #include "watched/pdf_name.h"
 #include "watched/records_lock.h"
@@ -34,38 +34,6 @@ bool accepted(const WatchedFolder& folder, const std::string& name, std::uint64_
 
 bool waiting(WatchedState state) { return state == WatchedState::ToFile || state == WatchedState::Dismissed; }
 
-// The account's records during one pass, found by the key of their path.
-class Known {
- public:
-  explicit Known(std::vector<WatchedFile> records) : records_(std::move(records)) {
-    index_.reserve(records_.size());
-    for (std::size_t i = 0; i < records_.size(); ++i) {
-      index_[keys_.emplace_back(model::path_key(records_[i].path))] = i;
-    }
-  }
-
-  std::size_t size() const { return records_.size(); }
-  WatchedFile& record(std::size_t i) { return records_[i]; }
-  const std::string& key(std::size_t i) const { return keys_[i]; }
-  bool holds(std::size_t i) const { return index_.contains(keys_[i]); }
-  void forget(std::size_t i) { index_.erase(keys_[i]); }
-
-  WatchedFile* find(std::string_view key) {
-    const auto found = index_.find(key);
-    return found == index_.end() ? nullptr : &records_[found->second];
-  }
-
-  void add(WatchedFile record, std::string key) {
-    index_[keys_.emplace_back(std::move(key))] = records_.size();
-    records_.push_back(std::move(record));
-  }
-
- private:
-  std::vector<WatchedFile> records_;
-  std::deque<std::string> keys_;  // stays in place for the index's views
-  std::unordered_map<std::string_view, std::size_t> index_;
-};
-
 // One watched folder as a pass lists it: its PDFs with their attributes.
 struct Listing {
   const WatchedFolder* folder = nullptr;
@@ -77,9 +45,9 @@ struct Listing {
 // One scan: the records known at its start and what it found so far.
 class Pass {
  public:
-  Pass(const store::Store& store, const std::string& account, std::vector<WatchedFile> records,
+  Pass(const store::Store& store, const std::string& account, detail::KnownRecords& known,
        editing::Stability& stability, const WallClock& wall_clock)
-      : store_(store), account_(account), known_(std::move(records)), stability_(stability), wall_clock_(wall_clock) {
+      : store_(store), account_(account), known_(known), stability_(stability), wall_clock_(wall_clock) {
     for (std::size_t i = 0; i < known_.size(); ++i) {
       (waiting(known_.record(i).state) ? waiting_ : uploads_).push_back(i);
     }
@@ -90,12 +58,12 @@ class Pass {
   model::Status review_uploads(const std::vector<WatchedFolder>& folders) {
     folders_ = &folders;
     for (std::size_t i : uploads_) {
-      WatchedFile& record = known_.record(i);
+      WatchedFile record = known_.record(i);
       auto lock = detail::lock_records();
       // Filing or dismissing may have moved the record on since the listing.
-      if (!still_as_known(record)) continue;
+      if (!still_as_known(i, record)) continue;
       if (record.state == WatchedState::Filing) {
-        follow_upload(record);
+        follow_upload(i, std::move(record));
       } else if (!in_watched_folder(record, folders)) {
         // Its folder is no longer watched: the PDF stays where it is.
         if (auto deleted = store_.delete_watched(record.account, record.id); !deleted) return deleted;
@@ -133,9 +101,9 @@ class Pass {
     for (std::size_t i : waiting_) {
       // What nearly every record is: no read of it or of its PDF needed.
       if (in_place(i)) continue;
-      WatchedFile& record = known_.record(i);
+      WatchedFile record = known_.record(i);
       auto lock = detail::lock_records();
-      if (!still_as_known(record)) continue;
+      if (!still_as_known(i, record)) continue;
       const bool missing = !attributes(record.path, Links::Follow);
       if (!missing && in_watched_folder(record, folders)) continue;
       if (auto deleted = store_.delete_watched(record.account, record.id); !deleted) return deleted;
@@ -169,22 +137,23 @@ class Pass {
         if (!accepted(folder, entry.name, current.modified)) continue;
         seen_.push_back(key);
 
-        WatchedFile* const found = known_.find(key);
-        if (found) {
-          if (found->state == WatchedState::Filing || found->state == WatchedState::Filed) continue;
-          if (found->file_size == current.size && found->modified == current.modified) continue;
+        const std::size_t found = known_.find(key);
+        if (found != detail::KnownRecords::none) {
+          const WatchedFile& known = known_.record(found);
+          if (known.state == WatchedState::Filing || known.state == WatchedState::Filed) continue;
+          if (known.file_size == current.size && known.modified == current.modified) continue;
         }
         if (!stability_.observe(key, current.size, current.modified, now)) continue;
 
         auto lock = detail::lock_records();
-        // A PDF filed or dismissed meanwhile keeps what filing or dismissing wrote.
-        if (found && (!still_as_known(*found) || found->state == WatchedState::Filing ||
-                      found->state == WatchedState::Filed)) {
-          continue;
-        }
         WatchedFile record;
-        if (found) {
-          record = *found;
+        if (found != detail::KnownRecords::none) {
+          record = known_.record(found);
+          // A PDF filed or dismissed meanwhile keeps what filing or dismissing wrote.
+          if (!still_as_known(found, record) || record.state == WatchedState::Filing ||
+              record.state == WatchedState::Filed) {
+            continue;
+          }
         } else {
           record.id = model::new_uuid();
           record.account = account_;
@@ -196,8 +165,8 @@ class Pass {
         record.detected_at = wall_clock_();
         record.state = WatchedState::ToFile;
         if (auto stored = store_.put_watched(record.account, record.id, record.path, record); !stored) return stored;
-        if (found) {
-          *found = record;
+        if (found != detail::KnownRecords::none) {
+          known_.change(found, record);
         } else {
           known_.add(record, key);
         }
@@ -243,19 +212,19 @@ class Pass {
     return *listing.resolves;
   }
 
-  // Whether the stored record is still the one this pass read; when it is
-  // not, `record` becomes the stored one (if any) and the caller leaves it
-  // alone. The caller holds the records lock.
-  bool still_as_known(WatchedFile& record) {
+  // Whether the stored record is still `record`, record i as this pass read
+  // it; when it is not, record i becomes the stored one (if any) and the
+  // caller leaves it alone. The caller holds the records lock.
+  bool still_as_known(std::size_t i, const WatchedFile& record) {
     auto stored = store_.watched_file(record.account, record.id);
     if (stored && *stored == record) return true;
-    if (stored) record = std::move(*stored);
+    if (stored) known_.change(i, std::move(*stored));
     return false;
   }
 
   // Marking the record filed (or releasing it) may have failed when its
   // upload ended; the queue item still tells how it ended.
-  void follow_upload(WatchedFile& record) {
+  void follow_upload(std::size_t i, WatchedFile record) {
     if (!record.queue_item) return;
     const auto item = store_.item(record.account, *record.queue_item);
     if (!item) return;
@@ -263,12 +232,13 @@ class Pass {
       if (!release(store_, record)) return;
       record.state = WatchedState::ToFile;
       record.queue_item.reset();
+      known_.change(i, std::move(record));
       polled_.changed = true;
     } else if (item->state == model::QueueState::Completed) {
       auto filed = mark_filed(store_, record);
       if (!filed) return;
-      record = std::move(*filed);
-      settle(record);
+      known_.change(i, *filed);
+      settle(*filed);
     }
   }
 
@@ -281,7 +251,7 @@ class Pass {
 
   const store::Store& store_;
   const std::string& account_;
-  Known known_;
+  detail::KnownRecords& known_;
   std::vector<std::size_t> uploads_;  // filing and filed when listed
   std::vector<std::size_t> waiting_;  // to file and dismissed when listed
   std::vector<Listing> listings_;
@@ -297,9 +267,29 @@ class Pass {
 
 model::Result<Polled> FolderWatch::poll(const store::Store& store, const std::string& account,
                                         const std::vector<WatchedFolder>& folders, Duration now) {
-  auto listed = store.watched_files(account);
-  if (!listed) return std::move(listed).error();
-  Pass pass(store, account, std::move(*listed), stability, wall_clock_);
+  // Asked before the listing, so that a commit made while it is read shows
+  // on the next pass.
+  const bool quiet = commits_.quiet_since_last(store);
+  if (!quiet || !records_ || records_account_ != account) {
+    records_.reset();
+    auto listed = store.watched_files(account);
+    if (!listed) return std::move(listed).error();
+    records_.emplace(std::move(*listed));
+    records_account_ = account;
+  }
+  auto polled = poll_records(store, account, folders, now);
+  // Records this pass changed, or a pass cut short, are read afresh.
+  if (polled && records_->as_read()) {
+    records_->recall();
+  } else {
+    records_.reset();
+  }
+  return polled;
+}
+
+model::Result<Polled> FolderWatch::poll_records(const store::Store& store, const std::string& account,
+                                                const std::vector<WatchedFolder>& folders, Duration now) {
+  Pass pass(store, account, *records_, stability, wall_clock_);
   // The review may take records in any order: those of uploads first, as
   // they move PDFs; then each folder is listed once, and that listing serves
   // the review of the waiting records and the scan both.
