@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +21,7 @@ class Stability {
   bool observe(const std::string& key, std::uint64_t size, std::uint64_t modified, Duration now);
   // Forgets every entry whose key is not listed.
   void retain(const std::vector<std::string>& keys);
+  void retain(const std::vector<std::string_view>& keys);
 
   std::size_t size() const { return entries_.size(); }
 

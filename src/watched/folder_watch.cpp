@@ -2,8 +2,8 @@
 
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "model/paths.h"
 #include "model/utf8.h"
@@ -38,8 +38,9 @@ bool waiting(WatchedState state) { return state == WatchedState::ToFile || state
 struct Listing {
   const WatchedFolder* folder = nullptr;
   std::vector<Entry> entries;
-  std::vector<std::string> keys;  // the path key of each entry
-  std::optional<bool> resolves;   // asked when first needed
+  std::vector<std::string> keys;     // the path key of each entry
+  std::vector<std::size_t> places;  // the place of each entry's key among the records
+  std::optional<bool> resolves;      // asked when first needed
 };
 
 // One scan: the records known at its start and what it found so far.
@@ -79,6 +80,7 @@ class Pass {
   // moves; a folder that cannot be listed is left out of this pass.
   void list(const std::vector<WatchedFolder>& folders) {
     listings_.reserve(folders.size());  // the index below points into them
+    listed_.assign(known_.size(), Listed{});
     for (const WatchedFolder& folder : folders) {
       Listing& listing = listings_.emplace_back();
       listing.folder = &folder;
@@ -89,8 +91,11 @@ class Pass {
       listing.entries = std::move(*found);
       const std::string folder_key = model::path_key(folder.path);
       listing.keys.reserve(listing.entries.size());
+      listing.places.reserve(listing.entries.size());
       for (std::size_t e = 0; e < listing.entries.size(); ++e) {
-        listed_[listing.keys.emplace_back(folder_key + listing.entries[e].name + '/')] = {&listing, e};
+        const std::string& key = listing.keys.emplace_back(folder_key + listing.entries[e].name + '/');
+        const std::size_t place = listing.places.emplace_back(known_.place_of(key));
+        if (place != detail::KnownRecords::none) listed_[place] = {&listing, e};
       }
     }
   }
@@ -137,7 +142,11 @@ class Pass {
         if (!accepted(folder, entry.name, current.modified)) continue;
         seen_.push_back(key);
 
-        const std::size_t found = known_.find(key);
+        // The place found when listing serves unless the pass forgot it;
+        // a record stored since may have taken its key.
+        const std::size_t place = listing.places[e];
+        const std::size_t found =
+            place != detail::KnownRecords::none && known_.holds_place(place) ? place : known_.find(key);
         if (found != detail::KnownRecords::none) {
           const WatchedFile& known = known_.record(found);
           if (known.state == WatchedState::Filing || known.state == WatchedState::Filed) continue;
@@ -184,13 +193,13 @@ class Pass {
 
  private:
   struct Listed {
-    Listing* listing;
-    std::size_t entry;
+    Listing* listing = nullptr;
+    std::size_t entry = 0;
   };
 
   const Entry* listed_entry(std::size_t i) const {
-    const auto found = listed_.find(known_.key(i));
-    return found == listed_.end() ? nullptr : &found->second.listing->entries[found->second.entry];
+    const Listed& found = listed_[known_.place(i)];
+    return found.listing == nullptr ? nullptr : &found.listing->entries[found.entry];
   }
 
   // Whether this pass's listing found record i's PDF where the record says:
@@ -199,10 +208,10 @@ class Pass {
   // it lies in a watched folder as `in_watched_folder` judges: what reading
   // its attributes and resolving its path would tell.
   bool in_place(std::size_t i) {
-    const auto found = listed_.find(known_.key(i));
-    if (found == listed_.end()) return false;
-    Listing& listing = *found->second.listing;
-    const Entry& entry = listing.entries[found->second.entry];
+    const Listed& found = listed_[known_.place(i)];
+    if (found.listing == nullptr) return false;
+    Listing& listing = *found.listing;
+    const Entry& entry = listing.entries[found.entry];
     if (!entry.attributes || !entry.attributes->regular) return false;
     // Its name is its own: the path's last component, as `filename` gives it.
     const WatchedFile& record = known_.record(i);
@@ -255,10 +264,11 @@ class Pass {
   std::vector<std::size_t> uploads_;  // filing and filed when listed
   std::vector<std::size_t> waiting_;  // to file and dismissed when listed
   std::vector<Listing> listings_;
-  std::unordered_map<std::string_view, Listed> listed_;  // by the key of the entry's path
+  // The listed entry of each place among the records, by the key of its path.
+  std::vector<Listed> listed_;
   editing::Stability& stability_;
   const WallClock& wall_clock_;
-  std::vector<std::string> seen_;
+  std::vector<std::string_view> seen_;  // keys of `listings_`
   const std::vector<WatchedFolder>* folders_ = nullptr;
   Polled polled_;
 };

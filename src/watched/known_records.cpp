@@ -9,11 +9,19 @@ KnownRecords::KnownRecords(std::vector<model::WatchedFile> records) : records_(s
   for (std::size_t i = 0; i < records_.size(); ++i) {
     index_[keys_.emplace_back(model::path_key(records_[i].path))] = i;
   }
+  places_.reserve(records_.size());
+  for (const std::string& key : keys_) places_.push_back(index_.find(key)->second);
+  forgotten_.assign(records_.size(), false);
+}
+
+std::size_t KnownRecords::place_of(std::string_view key) const {
+  const auto found = index_.find(key);
+  return found == index_.end() ? none : found->second;
 }
 
 std::size_t KnownRecords::find(std::string_view key) const {
-  const auto found = index_.find(key);
-  return found == index_.end() ? none : found->second;
+  const std::size_t found = place_of(key);
+  return found != none && holds_place(found) ? found : none;
 }
 
 void KnownRecords::change(std::size_t i, model::WatchedFile record) {
@@ -23,20 +31,23 @@ void KnownRecords::change(std::size_t i, model::WatchedFile record) {
 
 void KnownRecords::add(model::WatchedFile record, std::string key) {
   as_read_ = false;
-  index_[keys_.emplace_back(std::move(key))] = records_.size();
+  const std::size_t i = records_.size();
   records_.push_back(std::move(record));
+  places_.push_back(i);
+  forgotten_.push_back(false);
+  index_.insert_or_assign(keys_.emplace_back(std::move(key)), i);
 }
 
 void KnownRecords::forget(std::size_t i) {
-  const auto found = index_.find(keys_[i]);
-  if (found == index_.end()) return;
-  forgotten_.emplace_back(*found);
-  index_.erase(found);
+  const std::size_t place = places_[i];
+  if (forgotten_[place]) return;
+  forgotten_[place] = true;
+  forgotten_places_.push_back(place);
 }
 
 void KnownRecords::recall() {
-  for (const auto& [key, i] : forgotten_) index_.emplace(key, i);
-  forgotten_.clear();
+  for (std::size_t place : forgotten_places_) forgotten_[place] = false;
+  forgotten_places_.clear();
 }
 
 }  // namespace watched::detail

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "model/watched_file.h"
@@ -15,6 +14,10 @@ namespace watched::detail {
 // An account's records as the folder scan read them, found by the key of
 // their path. A pass that leaves them as read can hand them to the next
 // pass, which then need not read them again while the store is unchanged.
+//
+// Records whose paths have the same key share their last one's place, their
+// key's: what a pass forgets of one it forgets of all, and a look-up by key
+// answers that last one.
 class KnownRecords {
  public:
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
@@ -23,15 +26,23 @@ class KnownRecords {
 
   std::size_t size() const { return records_.size(); }
   const model::WatchedFile& record(std::size_t i) const { return records_[i]; }
-  const std::string& key(std::size_t i) const { return keys_[i]; }
-  bool holds(std::size_t i) const { return index_.contains(keys_[i]); }
-  // The record whose path has `key`; `none` when there is none.
+  // The place of record i's key.
+  std::size_t place(std::size_t i) const { return places_[i]; }
+  // The place of `key`, forgotten or not; `none` when no record has it.
+  std::size_t place_of(std::string_view key) const;
+  // Whether the records of `place` are still in this pass; only until the
+  // pass adds a record.
+  bool holds_place(std::size_t place) const { return !forgotten_[place]; }
+  bool holds(std::size_t i) const { return holds_place(places_[i]); }
+  // The record whose path has `key` and that this pass holds; `none` when
+  // there is none.
   std::size_t find(std::string_view key) const;
 
   // Replaces record i with what the store holds for it now.
   void change(std::size_t i, model::WatchedFile record);
   void add(model::WatchedFile record, std::string key);
-  // Leaves record i out of the rest of this pass.
+  // Leaves record i, and those that share its key, out of the rest of this
+  // pass.
   void forget(std::size_t i);
 
   // Whether every record is still as read: none changed or added.
@@ -43,7 +54,9 @@ class KnownRecords {
   std::vector<model::WatchedFile> records_;
   std::deque<std::string> keys_;  // stays in place for the index's views
   std::unordered_map<std::string_view, std::size_t> index_;
-  std::vector<std::pair<std::string_view, std::size_t>> forgotten_;
+  std::vector<std::size_t> places_;
+  std::vector<char> forgotten_;  // by place
+  std::vector<std::size_t> forgotten_places_;
   bool as_read_ = true;
 };
 
