@@ -14,10 +14,6 @@ bool Stability::observe(const std::string& key, std::uint64_t size, std::uint64_
   return now - entry.first_seen >= stable_for;
 }
 
-void Stability::retain(const std::vector<std::string>& keys) {
-  retain(std::vector<std::string_view>(keys.begin(), keys.end()));
-}
-
 void Stability::retain(const std::vector<std::string_view>& keys) {
   const std::unordered_set<std::string_view> keep(keys.begin(), keys.end());
   std::erase_if(entries_, [&](const auto& entry) { return !keep.contains(entry.first); });

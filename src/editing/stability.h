@@ -20,7 +20,6 @@ class Stability {
   // Records the observation; true when the file has settled.
   bool observe(const std::string& key, std::uint64_t size, std::uint64_t modified, Duration now);
   // Forgets every entry whose key is not listed.
-  void retain(const std::vector<std::string>& keys);
   void retain(const std::vector<std::string_view>& keys);
 
   std::size_t size() const { return entries_.size(); }
