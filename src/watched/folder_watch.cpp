@@ -38,17 +38,21 @@ bool waiting(WatchedState state) { return state == WatchedState::ToFile || state
 struct Listing {
   const WatchedFolder* folder = nullptr;
   std::vector<Entry> entries;
-  std::vector<std::string> keys;     // the path key of each entry
-  std::vector<std::size_t> places;  // the place of each entry's key among the records
-  std::optional<bool> resolves;      // asked when first needed
+  const detail::ListedKeys* keys = nullptr;  // of each entry, by its position
+  std::optional<bool> resolves;              // asked when first needed
 };
 
 // One scan: the records known at its start and what it found so far.
 class Pass {
  public:
   Pass(const store::Store& store, const std::string& account, detail::KnownRecords& known,
-       editing::Stability& stability, const WallClock& wall_clock)
-      : store_(store), account_(account), known_(known), stability_(stability), wall_clock_(wall_clock) {
+       std::vector<detail::ListedKeys>& listed_keys, editing::Stability& stability, const WallClock& wall_clock)
+      : store_(store),
+        account_(account),
+        known_(known),
+        listed_keys_(listed_keys),
+        stability_(stability),
+        wall_clock_(wall_clock) {
     for (std::size_t i = 0; i < known_.size(); ++i) {
       (waiting(known_.record(i).state) ? waiting_ : uploads_).push_back(i);
     }
@@ -81,7 +85,9 @@ class Pass {
   void list(const std::vector<WatchedFolder>& folders) {
     listings_.reserve(folders.size());  // the index below points into them
     listed_.assign(known_.size(), Listed{});
-    for (const WatchedFolder& folder : folders) {
+    listed_keys_.resize(folders.size());
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+      const WatchedFolder& folder = folders[f];
       Listing& listing = listings_.emplace_back();
       listing.folder = &folder;
       // A record's path must be valid UTF-8 to be stored at all.
@@ -89,12 +95,11 @@ class Pass {
       auto found = entries(folder.path, is_pdf_name);
       if (!found) continue;  // the folder is back on a later pass, or unwatched
       listing.entries = std::move(*found);
-      const std::string folder_key = model::path_key(folder.path);
-      listing.keys.reserve(listing.entries.size());
-      listing.places.reserve(listing.entries.size());
+      detail::ListedKeys& keys = listed_keys_[f];
+      if (!same_names(keys, folder.path, listing.entries)) keys = listed_keys(folder.path, listing.entries);
+      listing.keys = &keys;
       for (std::size_t e = 0; e < listing.entries.size(); ++e) {
-        const std::string& key = listing.keys.emplace_back(folder_key + listing.entries[e].name + '/');
-        const std::size_t place = listing.places.emplace_back(known_.place_of(key));
+        const std::size_t place = keys.places[e];
         if (place != detail::KnownRecords::none) listed_[place] = {&listing, e};
       }
     }
@@ -136,7 +141,7 @@ class Pass {
       const WatchedFolder& folder = *listing.folder;
       for (std::size_t e = 0; e < listing.entries.size(); ++e) {
         const Entry& entry = listing.entries[e];
-        const std::string& key = listing.keys[e];
+        const std::string& key = listing.keys->keys[e];
         if (!entry.attributes || !entry.attributes->regular) continue;
         const Attributes& current = *entry.attributes;
         if (!accepted(folder, entry.name, current.modified)) continue;
@@ -144,7 +149,7 @@ class Pass {
 
         // The place found when listing serves unless the pass forgot it;
         // a record stored since may have taken its key.
-        const std::size_t place = listing.places[e];
+        const std::size_t place = listing.keys->places[e];
         const std::size_t found =
             place != detail::KnownRecords::none && known_.holds_place(place) ? place : known_.find(key);
         if (found != detail::KnownRecords::none) {
@@ -192,6 +197,28 @@ class Pass {
   }
 
  private:
+  static bool same_names(const detail::ListedKeys& keys, const std::filesystem::path& folder,
+                         const std::vector<Entry>& entries) {
+    if (keys.folder.native() != folder.native() || keys.names.size() != entries.size()) return false;
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+      if (keys.names[e] != entries[e].name) return false;
+    }
+    return true;
+  }
+
+  detail::ListedKeys listed_keys(const std::filesystem::path& folder, const std::vector<Entry>& entries) const {
+    detail::ListedKeys keys{folder, {}, {}, {}};
+    const std::string folder_key = model::path_key(folder);
+    keys.names.reserve(entries.size());
+    keys.keys.reserve(entries.size());
+    keys.places.reserve(entries.size());
+    for (const Entry& entry : entries) {
+      keys.names.push_back(entry.name);
+      keys.places.push_back(known_.place_of(keys.keys.emplace_back(folder_key + entry.name + '/')));
+    }
+    return keys;
+  }
+
   struct Listed {
     Listing* listing = nullptr;
     std::size_t entry = 0;
@@ -261,6 +288,9 @@ class Pass {
   const store::Store& store_;
   const std::string& account_;
   detail::KnownRecords& known_;
+  // Kept from pass to pass with the records; the views of `seen_` point
+  // into them.
+  std::vector<detail::ListedKeys>& listed_keys_;
   std::vector<std::size_t> uploads_;  // filing and filed when listed
   std::vector<std::size_t> waiting_;  // to file and dismissed when listed
   std::vector<Listing> listings_;
@@ -268,7 +298,7 @@ class Pass {
   std::vector<Listed> listed_;
   editing::Stability& stability_;
   const WallClock& wall_clock_;
-  std::vector<std::string_view> seen_;  // keys of `listings_`
+  std::vector<std::string_view> seen_;
   const std::vector<WatchedFolder>* folders_ = nullptr;
   Polled polled_;
 };
@@ -282,6 +312,7 @@ model::Result<Polled> FolderWatch::poll(const store::Store& store, const std::st
   const bool quiet = commits_.quiet_since_last(store);
   if (!quiet || !records_ || records_account_ != account) {
     records_.reset();
+    listed_keys_.clear();
     auto listed = store.watched_files(account);
     if (!listed) return std::move(listed).error();
     records_.emplace(std::move(*listed));
@@ -293,13 +324,14 @@ model::Result<Polled> FolderWatch::poll(const store::Store& store, const std::st
     records_->recall();
   } else {
     records_.reset();
+    listed_keys_.clear();
   }
   return polled;
 }
 
 model::Result<Polled> FolderWatch::poll_records(const store::Store& store, const std::string& account,
                                                 const std::vector<WatchedFolder>& folders, Duration now) {
-  Pass pass(store, account, *records_, stability, wall_clock_);
+  Pass pass(store, account, *records_, listed_keys_, stability, wall_clock_);
   // The review may take records in any order: those of uploads first, as
   // they move PDFs; then each folder is listed once, and that listing serves
   // the review of the waiting records and the scan both.

@@ -56,6 +56,8 @@ class FolderWatch {
   store::CommitWatch commits_;
   std::string records_account_;
   std::optional<detail::KnownRecords> records_;
+  // By the folder's position in the list; empty while `records_` is.
+  std::vector<detail::ListedKeys> listed_keys_;
 };
 
 }  // namespace watched

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,6 +59,17 @@ class KnownRecords {
   std::vector<char> forgotten_;  // by place
   std::vector<std::size_t> forgotten_places_;
   bool as_read_ = true;
+};
+
+// The keys of a watched folder's PDFs as a pass listed them, with their
+// places among the records: the same on the next pass for as long as the
+// folder lists the same names in the same order and the records stay as
+// read.
+struct ListedKeys {
+  std::filesystem::path folder;
+  std::vector<std::string> names;
+  std::vector<std::string> keys;
+  std::vector<std::size_t> places;
 };
 
 }  // namespace watched::detail

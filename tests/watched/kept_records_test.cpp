@@ -1,6 +1,7 @@
 // The scan keeps the account's records from one pass to the next while the
 // store is unchanged; whatever writes to the store in between must be seen.
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -101,6 +102,33 @@ TEST_F(KeptRecordsTest, APdfBeingFiledThatVanishesForAPassIsStillKnown) {
   write(filing.path, 300, start_seconds + 40);
   for (auto later : {2s, 5s}) idle_pass(poll(clock + later));
   EXPECT_EQ(records(), std::vector<WatchedFile>{filing});
+}
+
+// The folders are listed afresh on every pass, however quiet the store.
+TEST_F(KeptRecordsTest, PdfsThatArriveChangeOrMoveBetweenQuietPassesAreSeen) {
+  const WatchedFile moved = offer("a.pdf");
+  const WatchedFile changed = offer("b.pdf");
+  idle_pass(poll(clock + 2s));
+  idle_pass(poll(clock + 2s));
+
+  fs::rename(moved.path, folder / "c.pdf");
+  write(changed.path, 200, start_seconds + 20);
+  watched::Polled polled = poll(clock + 2s);
+  EXPECT_TRUE(polled.changed) << "a.pdf is gone";
+  EXPECT_TRUE(polled.files.empty()) << "nothing has settled yet";
+  polled = poll(clock + 3s);
+  std::vector<std::string> offered = names(polled.files);
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ(offered, (std::vector<std::string>{"b.pdf", "c.pdf"}));
+  EXPECT_EQ(record(changed.id).file_size, 200u);
+  idle_pass(poll(clock + 2s));
+  idle_pass(poll(clock + 2s));
+
+  write(folder / "d.pdf", 100, start_seconds + 20);
+  poll(clock + 2s);
+  EXPECT_EQ(names(poll(clock + 3s).files), std::vector<std::string>{"d.pdf"});
+  idle_pass(poll(clock + 2s));
+  EXPECT_EQ(records().size(), 3u);
 }
 
 // The records kept are those of the account scanned last.
