@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,8 +30,15 @@ class Stability {
     std::uint64_t size;
     std::uint64_t modified;
     Duration first_seen;
+    std::uint64_t retained = 0;  // the last `retain` that listed it
   };
-  std::unordered_map<std::string, Entry> entries_;
+  // Found by views of keys as well.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> entries_;
+  std::uint64_t retains_ = 0;
 };
 
 }  // namespace editing
