@@ -7,6 +7,8 @@
 //
 // Usage: bench_watched_scan [pdfs (2000)] [rounds (20)]
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -79,7 +81,22 @@ int main(int argc, char** argv) {
     for (const auto& entry : fs::directory_iterator(folder)) (void)::lstat(entry.path().c_str(), &info);
     attribute_reads.push_back(milliseconds(Clock::now() - begin));
   }
+  // What the scan itself does at the least: one listing, and each PDF's
+  // attributes read through the open folder.
+  std::vector<double> folder_reads;
+  for (int round = 0; round < rounds; ++round) {
+    const auto begin = Clock::now();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return 1;
+    struct stat info {};
+    while (const dirent* entry = ::readdir(dir)) {
+      (void)::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW);
+    }
+    ::closedir(dir);
+    folder_reads.push_back(milliseconds(Clock::now() - begin));
+  }
   std::sort(passes.begin(), passes.end());
+  std::sort(folder_reads.begin(), folder_reads.end());
   std::sort(listings.begin(), listings.end());
   std::sort(attribute_reads.begin(), attribute_reads.end());
   std::printf("idle scan of %d recorded PDFs: median %.2f ms, worst %.2f ms over %d passes\n", pdfs,
@@ -87,6 +104,8 @@ int main(int argc, char** argv) {
   std::printf("of which listing the records from the store: median %.2f ms\n", listings[listings.size() / 2]);
   std::printf("for comparison, listing the folder and reading each PDF's attributes once: median %.2f ms\n",
               attribute_reads[attribute_reads.size() / 2]);
+  std::printf("the same through the open folder, as the scan reads them: median %.2f ms\n",
+              folder_reads[folder_reads.size() / 2]);
   fs::remove_all(root);
   return 0;
 }

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,7 +21,7 @@ class Stability {
   // Records the observation; true when the file has settled.
   bool observe(const std::string& key, std::uint64_t size, std::uint64_t modified, Duration now);
   // Forgets every entry whose key is not listed.
-  void retain(const std::vector<std::string>& keys);
+  void retain(const std::vector<std::string_view>& keys);
 
   std::size_t size() const { return entries_.size(); }
 
@@ -28,8 +30,15 @@ class Stability {
     std::uint64_t size;
     std::uint64_t modified;
     Duration first_seen;
+    std::uint64_t retained = 0;  // the last `retain` that listed it
   };
-  std::unordered_map<std::string, Entry> entries_;
+  // Found by views of keys as well.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> entries_;
+  std::uint64_t retains_ = 0;
 };
 
 }  // namespace editing

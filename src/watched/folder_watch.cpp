@@ -1,10 +1,9 @@
 #include "watched/folder_watch.h"
 
-#include <deque>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "model/paths.h"
 #include "model/utf8.h"
@@ -14,6 +13,7 @@
 #include "watched/containment.h"
 #include "watched/filed.h"
 #include "watched/filing.h"
+#include "watched/known_records.h"
 #include "watched/listing.h"
 #include "watched/pdf_name.h"
 #include "watched/records_lock.h"
@@ -34,52 +34,25 @@ bool accepted(const WatchedFolder& folder, const std::string& name, std::uint64_
 
 bool waiting(WatchedState state) { return state == WatchedState::ToFile || state == WatchedState::Dismissed; }
 
-// The account's records during one pass, found by the key of their path.
-class Known {
- public:
-  explicit Known(std::vector<WatchedFile> records) : records_(std::move(records)) {
-    index_.reserve(records_.size());
-    for (std::size_t i = 0; i < records_.size(); ++i) {
-      index_[keys_.emplace_back(model::path_key(records_[i].path))] = i;
-    }
-  }
-
-  std::size_t size() const { return records_.size(); }
-  WatchedFile& record(std::size_t i) { return records_[i]; }
-  const std::string& key(std::size_t i) const { return keys_[i]; }
-  bool holds(std::size_t i) const { return index_.contains(keys_[i]); }
-  void forget(std::size_t i) { index_.erase(keys_[i]); }
-
-  WatchedFile* find(std::string_view key) {
-    const auto found = index_.find(key);
-    return found == index_.end() ? nullptr : &records_[found->second];
-  }
-
-  void add(WatchedFile record, std::string key) {
-    index_[keys_.emplace_back(std::move(key))] = records_.size();
-    records_.push_back(std::move(record));
-  }
-
- private:
-  std::vector<WatchedFile> records_;
-  std::deque<std::string> keys_;  // stays in place for the index's views
-  std::unordered_map<std::string_view, std::size_t> index_;
-};
-
 // One watched folder as a pass lists it: its PDFs with their attributes.
 struct Listing {
   const WatchedFolder* folder = nullptr;
   std::vector<Entry> entries;
-  std::vector<std::string> keys;  // the path key of each entry
-  std::optional<bool> resolves;   // asked when first needed
+  const detail::ListedKeys* keys = nullptr;  // of each entry, by its position
+  std::optional<bool> resolves;              // asked when first needed
 };
 
 // One scan: the records known at its start and what it found so far.
 class Pass {
  public:
-  Pass(const store::Store& store, const std::string& account, std::vector<WatchedFile> records,
-       editing::Stability& stability, const WallClock& wall_clock)
-      : store_(store), account_(account), known_(std::move(records)), stability_(stability), wall_clock_(wall_clock) {
+  Pass(const store::Store& store, const std::string& account, detail::KnownRecords& known,
+       std::vector<detail::ListedKeys>& listed_keys, editing::Stability& stability, const WallClock& wall_clock)
+      : store_(store),
+        account_(account),
+        known_(known),
+        listed_keys_(listed_keys),
+        stability_(stability),
+        wall_clock_(wall_clock) {
     for (std::size_t i = 0; i < known_.size(); ++i) {
       (waiting(known_.record(i).state) ? waiting_ : uploads_).push_back(i);
     }
@@ -90,12 +63,12 @@ class Pass {
   model::Status review_uploads(const std::vector<WatchedFolder>& folders) {
     folders_ = &folders;
     for (std::size_t i : uploads_) {
-      WatchedFile& record = known_.record(i);
+      WatchedFile record = known_.record(i);
       auto lock = detail::lock_records();
       // Filing or dismissing may have moved the record on since the listing.
-      if (!still_as_known(record)) continue;
+      if (!still_as_known(i, record)) continue;
       if (record.state == WatchedState::Filing) {
-        follow_upload(record);
+        follow_upload(i, std::move(record));
       } else if (!in_watched_folder(record, folders)) {
         // Its folder is no longer watched: the PDF stays where it is.
         if (auto deleted = store_.delete_watched(record.account, record.id); !deleted) return deleted;
@@ -111,7 +84,10 @@ class Pass {
   // moves; a folder that cannot be listed is left out of this pass.
   void list(const std::vector<WatchedFolder>& folders) {
     listings_.reserve(folders.size());  // the index below points into them
-    for (const WatchedFolder& folder : folders) {
+    listed_.assign(known_.size(), Listed{});
+    listed_keys_.resize(folders.size());
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+      const WatchedFolder& folder = folders[f];
       Listing& listing = listings_.emplace_back();
       listing.folder = &folder;
       // A record's path must be valid UTF-8 to be stored at all.
@@ -119,10 +95,12 @@ class Pass {
       auto found = entries(folder.path, is_pdf_name);
       if (!found) continue;  // the folder is back on a later pass, or unwatched
       listing.entries = std::move(*found);
-      const std::string folder_key = model::path_key(folder.path);
-      listing.keys.reserve(listing.entries.size());
+      detail::ListedKeys& keys = listed_keys_[f];
+      if (!same_names(keys, folder.path, listing.entries)) keys = listed_keys(folder.path, listing.entries);
+      listing.keys = &keys;
       for (std::size_t e = 0; e < listing.entries.size(); ++e) {
-        listed_[listing.keys.emplace_back(folder_key + listing.entries[e].name + '/')] = {&listing, e};
+        const std::size_t place = keys.places[e];
+        if (place != detail::KnownRecords::none) listed_[place] = {&listing, e};
       }
     }
   }
@@ -133,9 +111,9 @@ class Pass {
     for (std::size_t i : waiting_) {
       // What nearly every record is: no read of it or of its PDF needed.
       if (in_place(i)) continue;
-      WatchedFile& record = known_.record(i);
+      WatchedFile record = known_.record(i);
       auto lock = detail::lock_records();
-      if (!still_as_known(record)) continue;
+      if (!still_as_known(i, record)) continue;
       const bool missing = !attributes(record.path, Links::Follow);
       if (!missing && in_watched_folder(record, folders)) continue;
       if (auto deleted = store_.delete_watched(record.account, record.id); !deleted) return deleted;
@@ -163,28 +141,33 @@ class Pass {
       const WatchedFolder& folder = *listing.folder;
       for (std::size_t e = 0; e < listing.entries.size(); ++e) {
         const Entry& entry = listing.entries[e];
-        const std::string& key = listing.keys[e];
+        const std::string& key = listing.keys->keys[e];
         if (!entry.attributes || !entry.attributes->regular) continue;
         const Attributes& current = *entry.attributes;
         if (!accepted(folder, entry.name, current.modified)) continue;
         seen_.push_back(key);
 
-        WatchedFile* const found = known_.find(key);
-        if (found) {
-          if (found->state == WatchedState::Filing || found->state == WatchedState::Filed) continue;
-          if (found->file_size == current.size && found->modified == current.modified) continue;
+        // The place found when listing serves unless the pass forgot it;
+        // a record stored since may have taken its key.
+        const std::size_t place = listing.keys->places[e];
+        const std::size_t found =
+            place != detail::KnownRecords::none && known_.holds_place(place) ? place : known_.find(key);
+        if (found != detail::KnownRecords::none) {
+          const WatchedFile& known = known_.record(found);
+          if (known.state == WatchedState::Filing || known.state == WatchedState::Filed) continue;
+          if (known.file_size == current.size && known.modified == current.modified) continue;
         }
         if (!stability_.observe(key, current.size, current.modified, now)) continue;
 
         auto lock = detail::lock_records();
-        // A PDF filed or dismissed meanwhile keeps what filing or dismissing wrote.
-        if (found && (!still_as_known(*found) || found->state == WatchedState::Filing ||
-                      found->state == WatchedState::Filed)) {
-          continue;
-        }
         WatchedFile record;
-        if (found) {
-          record = *found;
+        if (found != detail::KnownRecords::none) {
+          record = known_.record(found);
+          // A PDF filed or dismissed meanwhile keeps what filing or dismissing wrote.
+          if (!still_as_known(found, record) || record.state == WatchedState::Filing ||
+              record.state == WatchedState::Filed) {
+            continue;
+          }
         } else {
           record.id = model::new_uuid();
           record.account = account_;
@@ -196,8 +179,8 @@ class Pass {
         record.detected_at = wall_clock_();
         record.state = WatchedState::ToFile;
         if (auto stored = store_.put_watched(record.account, record.id, record.path, record); !stored) return stored;
-        if (found) {
-          *found = record;
+        if (found != detail::KnownRecords::none) {
+          known_.change(found, record);
         } else {
           known_.add(record, key);
         }
@@ -214,14 +197,36 @@ class Pass {
   }
 
  private:
+  static bool same_names(const detail::ListedKeys& keys, const std::filesystem::path& folder,
+                         const std::vector<Entry>& entries) {
+    if (keys.folder.native() != folder.native() || keys.names.size() != entries.size()) return false;
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+      if (keys.names[e] != entries[e].name) return false;
+    }
+    return true;
+  }
+
+  detail::ListedKeys listed_keys(const std::filesystem::path& folder, const std::vector<Entry>& entries) const {
+    detail::ListedKeys keys{folder, {}, {}, {}};
+    const std::string folder_key = model::path_key(folder);
+    keys.names.reserve(entries.size());
+    keys.keys.reserve(entries.size());
+    keys.places.reserve(entries.size());
+    for (const Entry& entry : entries) {
+      keys.names.push_back(entry.name);
+      keys.places.push_back(known_.place_of(keys.keys.emplace_back(folder_key + entry.name + '/')));
+    }
+    return keys;
+  }
+
   struct Listed {
-    Listing* listing;
-    std::size_t entry;
+    Listing* listing = nullptr;
+    std::size_t entry = 0;
   };
 
   const Entry* listed_entry(std::size_t i) const {
-    const auto found = listed_.find(known_.key(i));
-    return found == listed_.end() ? nullptr : &found->second.listing->entries[found->second.entry];
+    const Listed& found = listed_[known_.place(i)];
+    return found.listing == nullptr ? nullptr : &found.listing->entries[found.entry];
   }
 
   // Whether this pass's listing found record i's PDF where the record says:
@@ -230,10 +235,10 @@ class Pass {
   // it lies in a watched folder as `in_watched_folder` judges: what reading
   // its attributes and resolving its path would tell.
   bool in_place(std::size_t i) {
-    const auto found = listed_.find(known_.key(i));
-    if (found == listed_.end()) return false;
-    Listing& listing = *found->second.listing;
-    const Entry& entry = listing.entries[found->second.entry];
+    const Listed& found = listed_[known_.place(i)];
+    if (found.listing == nullptr) return false;
+    Listing& listing = *found.listing;
+    const Entry& entry = listing.entries[found.entry];
     if (!entry.attributes || !entry.attributes->regular) return false;
     // Its name is its own: the path's last component, as `filename` gives it.
     const WatchedFile& record = known_.record(i);
@@ -243,19 +248,19 @@ class Pass {
     return *listing.resolves;
   }
 
-  // Whether the stored record is still the one this pass read; when it is
-  // not, `record` becomes the stored one (if any) and the caller leaves it
-  // alone. The caller holds the records lock.
-  bool still_as_known(WatchedFile& record) {
+  // Whether the stored record is still `record`, record i as this pass read
+  // it; when it is not, record i becomes the stored one (if any) and the
+  // caller leaves it alone. The caller holds the records lock.
+  bool still_as_known(std::size_t i, const WatchedFile& record) {
     auto stored = store_.watched_file(record.account, record.id);
     if (stored && *stored == record) return true;
-    if (stored) record = std::move(*stored);
+    if (stored) known_.change(i, std::move(*stored));
     return false;
   }
 
   // Marking the record filed (or releasing it) may have failed when its
   // upload ended; the queue item still tells how it ended.
-  void follow_upload(WatchedFile& record) {
+  void follow_upload(std::size_t i, WatchedFile record) {
     if (!record.queue_item) return;
     const auto item = store_.item(record.account, *record.queue_item);
     if (!item) return;
@@ -263,12 +268,13 @@ class Pass {
       if (!release(store_, record)) return;
       record.state = WatchedState::ToFile;
       record.queue_item.reset();
+      known_.change(i, std::move(record));
       polled_.changed = true;
     } else if (item->state == model::QueueState::Completed) {
       auto filed = mark_filed(store_, record);
       if (!filed) return;
-      record = std::move(*filed);
-      settle(record);
+      known_.change(i, *filed);
+      settle(*filed);
     }
   }
 
@@ -281,14 +287,18 @@ class Pass {
 
   const store::Store& store_;
   const std::string& account_;
-  Known known_;
+  detail::KnownRecords& known_;
+  // Kept from pass to pass with the records; the views of `seen_` point
+  // into them.
+  std::vector<detail::ListedKeys>& listed_keys_;
   std::vector<std::size_t> uploads_;  // filing and filed when listed
   std::vector<std::size_t> waiting_;  // to file and dismissed when listed
   std::vector<Listing> listings_;
-  std::unordered_map<std::string_view, Listed> listed_;  // by the key of the entry's path
+  // The listed entry of each place among the records, by the key of its path.
+  std::vector<Listed> listed_;
   editing::Stability& stability_;
   const WallClock& wall_clock_;
-  std::vector<std::string> seen_;
+  std::vector<std::string_view> seen_;
   const std::vector<WatchedFolder>* folders_ = nullptr;
   Polled polled_;
 };
@@ -297,9 +307,31 @@ class Pass {
 
 model::Result<Polled> FolderWatch::poll(const store::Store& store, const std::string& account,
                                         const std::vector<WatchedFolder>& folders, Duration now) {
-  auto listed = store.watched_files(account);
-  if (!listed) return std::move(listed).error();
-  Pass pass(store, account, std::move(*listed), stability, wall_clock_);
+  // Asked before the listing, so that a commit made while it is read shows
+  // on the next pass.
+  const bool quiet = commits_.quiet_since_last(store);
+  if (!quiet || !records_ || records_account_ != account) {
+    records_.reset();
+    listed_keys_.clear();
+    auto listed = store.watched_files(account);
+    if (!listed) return std::move(listed).error();
+    records_.emplace(std::move(*listed));
+    records_account_ = account;
+  }
+  auto polled = poll_records(store, account, folders, now);
+  // Records this pass changed, or a pass cut short, are read afresh.
+  if (polled && records_->as_read()) {
+    records_->recall();
+  } else {
+    records_.reset();
+    listed_keys_.clear();
+  }
+  return polled;
+}
+
+model::Result<Polled> FolderWatch::poll_records(const store::Store& store, const std::string& account,
+                                                const std::vector<WatchedFolder>& folders, Duration now) {
+  Pass pass(store, account, *records_, listed_keys_, stability, wall_clock_);
   // The review may take records in any order: those of uploads first, as
   // they move PDFs; then each folder is listed once, and that listing serves
   // the review of the waiting records and the scan both.

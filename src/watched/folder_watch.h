@@ -1,13 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "editing/stability.h"
 #include "model/result.h"
 #include "model/watched_file.h"
+#include "store/commit_watch.h"
 #include "store/store.h"
 #include "watched/folder.h"
+#include "watched/known_records.h"
 #include "watched/wall_clock.h"
 
 namespace watched {
@@ -21,8 +24,10 @@ struct Polled {
 };
 
 // The upload worker's scan of watched folders; one per worker, kept from
-// pass to pass. Only the settle state of the PDFs lives here; everything
-// else is read afresh from the store and the folders on each pass.
+// pass to pass. Besides the settle state of the PDFs it keeps the account's
+// records as the last pass left them, and takes them again only while no
+// connection has committed to the store since; the folders are read afresh
+// on each pass.
 class FolderWatch {
  public:
   using Duration = editing::Stability::Duration;
@@ -43,7 +48,16 @@ class FolderWatch {
   editing::Stability stability;
 
  private:
+  // `poll` over `records_`, read already.
+  model::Result<Polled> poll_records(const store::Store& store, const std::string& account,
+                                     const std::vector<WatchedFolder>& folders, Duration now);
+
   WallClock wall_clock_;
+  store::CommitWatch commits_;
+  std::string records_account_;
+  std::optional<detail::KnownRecords> records_;
+  // By the folder's position in the list; empty while `records_` is.
+  std::vector<detail::ListedKeys> listed_keys_;
 };
 
 }  // namespace watched

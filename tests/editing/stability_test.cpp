@@ -46,4 +46,17 @@ TEST(StabilityTest, RetainForgetsUnlistedKeys) {
   EXPECT_FALSE(s.observe("drop", 5, 1, 3s));  // seen afresh
 }
 
+TEST(StabilityTest, EachRetainKeepsOnlyWhatItLists) {
+  Stability s;
+  s.observe("a", 5, 1, 0s);
+  s.observe("b", 5, 1, 0s);
+  s.retain({"a", "b", "b"});
+  s.retain({"b", "never seen"});
+  EXPECT_EQ(s.size(), 1u);
+  EXPECT_TRUE(s.observe("b", 5, 1, 3s));
+  EXPECT_FALSE(s.observe("a", 5, 1, 3s));  // seen afresh
+  s.retain({});
+  EXPECT_EQ(s.size(), 0u);
+}
+
 }  // namespace
