@@ -1,5 +1,6 @@
 #include "model/json_exact.h"
 
+#include <bit>
 #include <cstring>
 
 #include "model/utf8.h"
@@ -12,11 +13,15 @@ constexpr std::uint64_t highs = 0x8080808080808080u;
 
 std::uint64_t zero_bytes(std::uint64_t word) { return (word - ones) & ~word & highs; }
 
-// Whether any of the 8 bytes is one the writer escapes: a quotation mark,
-// a backslash or a control character below 0x20.
-bool needs_escape(std::uint64_t word) {
+static_assert(std::endian::native == std::endian::little, "the first byte of a word read from text is its lowest");
+
+// Marks the high bit of each of the 8 bytes that the writer escapes: a
+// quotation mark, a backslash or a control character below 0x20. A byte
+// above a marked one may be marked wrongly (the borrow runs upwards), so
+// only the lowest mark is to be trusted.
+std::uint64_t escaped_bytes(std::uint64_t word) {
   const std::uint64_t below_space = (word - 0x20 * ones) & ~word & highs;
-  return (below_space | zero_bytes(word ^ ('"' * ones)) | zero_bytes(word ^ ('\\' * ones))) != 0;
+  return below_space | zero_bytes(word ^ ('"' * ones)) | zero_bytes(word ^ ('\\' * ones));
 }
 
 bool needs_escape(unsigned char byte) { return byte < 0x20 || byte == '"' || byte == '\\'; }
@@ -36,14 +41,22 @@ bool JsonExactReader::string(std::string* out) {
     // A run of bytes written as they are.
     const std::size_t start = at_;
     std::uint64_t high = 0;
-    while (text_.size() - at_ >= 8) {
+    bool stopped = false;
+    while (!stopped && text_.size() - at_ >= 8) {
       std::uint64_t word;
       std::memcpy(&word, text_.data() + at_, 8);
-      if (needs_escape(word)) break;
-      high |= word & highs;
-      at_ += 8;
+      const std::uint64_t escaped = escaped_bytes(word);
+      if (escaped == 0) {
+        high |= word & highs;
+        at_ += 8;
+        continue;
+      }
+      const int before = std::countr_zero(escaped) / 8;  // bytes ahead of the first that stops the run
+      high |= word & highs & ((std::uint64_t{1} << (8 * before)) - 1);
+      at_ += static_cast<std::size_t>(before);
+      stopped = true;
     }
-    while (at_ < text_.size() && !needs_escape(static_cast<unsigned char>(text_[at_]))) {
+    while (!stopped && at_ < text_.size() && !needs_escape(static_cast<unsigned char>(text_[at_]))) {
       high |= static_cast<unsigned char>(text_[at_]) & 0x80u;
       ++at_;
     }

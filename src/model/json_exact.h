@@ -33,7 +33,7 @@ class JsonExactReader {
     return true;
   }
   bool next_is(std::string_view token) const {
-    return text_.size() - at_ >= token.size() && std::memcmp(text_.data() + at_, token.data(), token.size()) == 0;
+    return text_.size() - at_ >= token.size() && same_bytes(text_.data() + at_, token.data(), token.size());
   }
 
   // A quoted text; its content goes to `out` unless that is null.
@@ -42,6 +42,28 @@ class JsonExactReader {
   bool number(std::uint64_t max, std::uint64_t* out);
 
  private:
+  // Tokens are names of a dozen bytes, taken a few dozen times per record:
+  // comparing them here in words costs a fraction of a call to memcmp.
+  static bool same_bytes(const char* a, const char* b, std::size_t size) {
+    std::uint64_t x;
+    std::uint64_t y;
+    if (size >= 8) {
+      for (std::size_t at = 0; at + 8 < size; at += 8) {
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        if (x != y) return false;
+      }
+      // The last eight bytes, overlapping those compared already.
+      std::memcpy(&x, a + size - 8, 8);
+      std::memcpy(&y, b + size - 8, 8);
+      return x == y;
+    }
+    for (std::size_t at = 0; at < size; ++at) {
+      if (a[at] != b[at]) return false;
+    }
+    return true;
+  }
+
   // Appends the character of the escape at `at_` (just after its
   // backslash) and moves past it.
   bool escape(std::string* out);
