@@ -1,6 +1,7 @@
 #include "app/commands/snapshot.h"
 
 #include "model/record_json.h"
+#include "store/held_connection.h"
 #include "store/settings.h"
 #include "watched/filing.h"
 
@@ -39,6 +40,9 @@ model::Status stored_records(model::JsonWriter& writer, std::string_view name,
 // The account's part of the snapshot, read in this order: settings, queue,
 // editing copies, PDFs to file; the first failed read fails it.
 model::Status write_account_state(model::JsonWriter& writer, const store::Store& store, const std::string& id) {
+  // Opening a connection reads the schema again; four of them cost a short
+  // history's snapshot more than its records do.
+  const store::HeldConnection one_connection(store);
   auto settings = store::settings(store, id);
   if (!settings) return std::move(settings).error();
   member(writer, "settings", *settings);
