@@ -1,5 +1,5 @@
-// The page loads the snapshot after every change event, on the main thread,
-// and the snapshot reads the account's whole history; this measures one
+// The page loads the snapshot after every change event, and the snapshot
+// reads the account's whole history; this measures one
 // snapshot of a long-used account: ITEMS queue items, 50 editing copies and
 // 200 PDFs waiting to be filed. Goals: at most 5 ms with 1,000 items and
 // 30 ms with 10,000.
@@ -106,6 +106,76 @@ bool fill(const store::Store& store, const std::string& account, int count) {
   return bench::checkpoint(store.directory());
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double since(Clock::time_point started) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+}
+
+// Each kind of round runs on its own, so that one does not leave the heap
+// and the caches as the other would not find them.
+int measure(BenchHost& host, const std::string& id, int rounds, int items) {
+  const auto& store = host.store();
+  std::vector<double> times;
+  std::vector<double> cpu_times;  // less disturbed by other work on the machine
+  std::size_t size = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const auto started = Clock::now();
+    const std::clock_t cpu_started = std::clock();
+    auto written = commands::write_snapshot(host);
+    cpu_times.push_back(1000.0 * static_cast<double>(std::clock() - cpu_started) / CLOCKS_PER_SEC);
+    times.push_back(since(started));
+    if (!written) {
+      std::fprintf(stderr, "snapshot failed\n");
+      return 1;
+    }
+    size = written->size();
+  }
+
+  // What the snapshot must do in any case: step through the queue's rows
+  // and copy their texts out.
+  std::vector<double> floor;
+  for (int round = 0; round < rounds; ++round) {
+    std::string texts;
+    texts.reserve(size);
+    const auto started = Clock::now();
+    const bool read = store
+                          .list_texts(id,
+                                      [&texts](std::string_view text) -> model::Status {
+                                        texts.append(text);
+                                        return {};
+                                      })
+                          .ok();
+    floor.push_back(since(started));
+    if (!read) return 1;
+  }
+
+  // The records read whole, as the snapshot once read them.
+  std::vector<double> reads;
+  for (int round = 0; round < std::min(rounds, 10); ++round) {
+    const auto started = Clock::now();
+    const bool read = store::settings(store, id).ok() && store.list(id).ok() && store.edits(id).ok() &&
+                      watched::to_file(store, id).ok();
+    reads.push_back(since(started));
+    if (!read) return 1;
+  }
+
+  std::sort(times.begin(), times.end());
+  const double middle = times[times.size() / 2];
+  const double goal = goal_ms(items);
+  std::printf("snapshot of %d items, 50 edits, 200 to file (%zu bytes), %d rounds: median %.1f ms, "
+              "fastest %.1f ms, slowest %.1f ms (goal <= %.0f ms: %s)\n",
+              items, size, rounds, middle, times.front(), times.back(), goal, middle <= goal ? "met" : "missed");
+  std::printf("processor time per snapshot: median %.1f ms\n", median(cpu_times));
+  std::printf("the queue's rows stepped through and their texts copied, nothing else: median %.1f ms\n",
+              median(floor));
+  std::printf("the four store reads decoding every record: median %.1f ms\n", median(reads));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,43 +196,7 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       BenchHost host(std::move(store).value(), account);
-      std::vector<double> times;
-      std::vector<double> reads;  // the store reads alone, for comparison
-      std::vector<double> cpu_times;  // less disturbed by other work on the machine
-      std::size_t size = 0;
-      for (int round = 0; status == 0 && round < rounds; ++round) {
-        const auto started = Clock::now();
-        const std::clock_t cpu_started = std::clock();
-        auto written = commands::write_snapshot(host);
-        cpu_times.push_back(1000.0 * static_cast<double>(std::clock() - cpu_started) / CLOCKS_PER_SEC);
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
-        const auto reading = Clock::now();
-        const auto& store = host.store();
-        const auto id = account.id();
-        const bool read = store::settings(store, id).ok() && store.list(id).ok() && store.edits(id).ok() &&
-                          watched::to_file(store, id).ok();
-        reads.push_back(std::chrono::duration<double, std::milli>(Clock::now() - reading).count());
-        if (!written || !read) {
-          std::fprintf(stderr, "snapshot failed\n");
-          status = 1;
-        } else {
-          size = written->size();
-        }
-      }
-      if (status == 0) {
-        std::sort(times.begin(), times.end());
-        std::sort(reads.begin(), reads.end());
-        std::sort(cpu_times.begin(), cpu_times.end());
-        const double median = times[times.size() / 2];
-        const double goal = goal_ms(items);
-        std::printf("snapshot of %d items, 50 edits, 200 to file (%zu bytes), %d rounds: median %.1f ms, "
-                    "fastest %.1f ms, slowest %.1f ms (goal <= %.0f ms: %s)\n",
-                    items, size, rounds, median, times.front(), times.back(), goal,
-                    median <= goal ? "met" : "missed");
-        std::printf("processor time per snapshot: median %.1f ms\n", cpu_times[cpu_times.size() / 2]);
-        std::printf("the four store reads alone: median %.1f ms, fastest %.1f ms\n", reads[reads.size() / 2],
-                    reads.front());
-      }
+      status = measure(host, account.id(), rounds, items);
     }
   }
   std::error_code ignored;
