@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   std::sort(attribute_reads.begin(), attribute_reads.end());
   std::printf("idle scan of %d recorded PDFs: median %.2f ms, worst %.2f ms over %d passes\n", pdfs,
               passes[passes.size() / 2], passes.back(), rounds);
-  std::printf("of which listing the records from the store: median %.2f ms\n", listings[listings.size() / 2]);
+  std::printf("listing the records from the store, which an idle pass leaves out: median %.2f ms\n", listings[listings.size() / 2]);
   std::printf("for comparison, listing the folder and reading each PDF's attributes once: median %.2f ms\n",
               attribute_reads[attribute_reads.size() / 2]);
   std::printf("the same through the open folder, as the scan reads them: median %.2f ms\n",
