@@ -41,10 +41,13 @@
 #include "model/account.h"
 #include "model/json.h"
 #include "spool/spool.h"
+#include "statistics.h"
 #include "store/store.h"
 #include "support/fake_workspace.h"
 
 namespace {
+
+using bench::median;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -115,12 +118,6 @@ double webkit_cpu_seconds() {
     }
   }
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 double largest(const std::vector<double>& values) {

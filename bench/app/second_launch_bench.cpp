@@ -28,7 +28,11 @@
 #include <thread>
 #include <vector>
 
+#include "statistics.h"
+
 namespace {
+
+using bench::median;
 
 struct Figures {
   std::string program;
@@ -73,11 +77,6 @@ bool page_answered(int output) {
     if (seen.find("page: reply to snapshot") != std::string::npos) return true;
   }
   return false;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace

@@ -22,11 +22,14 @@
 #include "model/account.h"
 #include "model/edit_session.h"
 #include "model/watched_file.h"
+#include "statistics.h"
 #include "store/settings.h"
 #include "store/store.h"
 #include "watched/filing.h"
 
 namespace {
+
+using bench::median;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -104,11 +107,6 @@ bool fill(const store::Store& store, const std::string& account, int count) {
     if (!store.put_watched(account, id, path, file)) return false;
   }
   return bench::checkpoint(store.directory());
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 double since(Clock::time_point started) {

@@ -44,6 +44,7 @@
 #include "model/account.h"
 #include "model/encoding.h"
 #include "spool/spool.h"
+#include "statistics.h"
 #include "store/store.h"
 #include "support/memory_keychain.h"
 #include "support/test_certificates.h"
@@ -51,6 +52,8 @@
 extern char** environ;
 
 namespace {
+
+using bench::median;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -193,12 +196,6 @@ void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // Runs `work` on `thread` and waits for it.
 void on(asio::thread_pool& thread, const std::function<void()>& work) {
