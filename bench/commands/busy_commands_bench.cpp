@@ -75,8 +75,8 @@ class RuntimeHost final : public commands::Host {
   model::Result<bool> install_update() override { return false; }
   void log_failure(const std::string&, const model::Error&) override {}
   void spawn(std::function<void()> task) override { runtime_.spawn(std::move(task)); }
-  void spawn_blocking(std::function<void()> job) override { runtime_.spawn_blocking(std::move(job)); }
-  void spawn_dialog(std::function<void()> job) override { runtime_.spawn_dialog(std::move(job)); }
+  bool spawn_blocking(std::function<void()> job) override { return runtime_.spawn_blocking(std::move(job)); }
+  bool spawn_dialog(std::function<void()> job) override { return runtime_.spawn_dialog(std::move(job)); }
 
   TimedDesktop desktop_;
 

@@ -70,8 +70,14 @@ class BenchHost final : public commands::Host {
   model::Result<bool> install_update() override { return false; }
   void log_failure(const std::string&, const model::Error&) override {}
   void spawn(std::function<void()> task) override { task(); }
-  void spawn_blocking(std::function<void()> job) override { job(); }
-  void spawn_dialog(std::function<void()> job) override { job(); }
+  bool spawn_blocking(std::function<void()> job) override {
+    job();
+    return true;
+  }
+  bool spawn_dialog(std::function<void()> job) override {
+    job();
+    return true;
+  }
 
  private:
   QuietDesktop desktop_;

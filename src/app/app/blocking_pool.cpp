@@ -6,29 +6,45 @@
 
 namespace app {
 
-BlockingPool::BlockingPool(std::size_t limit, std::chrono::steady_clock::duration idle_end)
-    : limit_(limit), idle_end_(idle_end) {}
+bool BlockingPool::start_detached(std::function<void()> body) {
+  try {
+    std::thread(std::move(body)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+BlockingPool::BlockingPool(std::size_t limit, std::chrono::steady_clock::duration idle_end,
+                           ThreadStarter start_thread)
+    : limit_(limit), idle_end_(idle_end), start_thread_(std::move(start_thread)) {}
 
 BlockingPool::~BlockingPool() { join(); }
 
-void BlockingPool::post(std::function<void()> job) {
+bool BlockingPool::post(std::function<void()> job) {
   std::unique_lock lock(mutex_);
-  if (stopped_) return;
+  if (stopped_) return true;
   queue_.push_back(std::move(job));
   // Every idle thread takes one job once woken.
   if (queue_.size() <= idle_) {
     work_.notify_one();
-    return;
+    return true;
   }
-  if (threads_ >= limit_) return;
-  try {
-    // Detached: a thread leaves its count as its last touch of the pool,
-    // and the pool waits for the count to reach zero before it goes.
-    std::thread([this] { serve(); }).detach();
+  if (threads_ >= limit_) return true;
+  // Detached: a thread leaves its count as its last touch of the pool, and
+  // the pool waits for the count to reach zero before it goes.
+  if (start_thread_([this] { serve(); })) {
     ++threads_;
-  } catch (const std::system_error&) {
-    // The system has no thread to spare: the job waits for a running one.
+    return true;
   }
+  // A running thread takes the job once it is free. With none alive nothing
+  // ever would, and the job's caller would wait for good.
+  if (threads_ > 0) return true;
+  // Dropped outside the lock: what the job holds may reach for the pool.
+  auto refused = std::move(queue_.back());
+  queue_.pop_back();
+  lock.unlock();
+  return false;
 }
 
 void BlockingPool::serve() {

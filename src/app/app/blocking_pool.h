@@ -16,14 +16,23 @@ namespace app {
 // had nothing to do for `idle_end` ends.
 class BlockingPool {
  public:
-  BlockingPool(std::size_t limit, std::chrono::steady_clock::duration idle_end);
+  // Starts a detached thread that runs `body`; false when the system has no
+  // thread to spare.
+  using ThreadStarter = std::function<bool(std::function<void()> body)>;
+  static bool start_detached(std::function<void()> body);
+
+  BlockingPool(std::size_t limit, std::chrono::steady_clock::duration idle_end,
+               ThreadStarter start_thread = start_detached);
   // Runs every queued job and waits for the threads to end.
   ~BlockingPool();
   BlockingPool(const BlockingPool&) = delete;
   BlockingPool& operator=(const BlockingPool&) = delete;
 
-  // Once the pool has stopped the job is dropped.
-  void post(std::function<void()> job);
+  // False when no thread can run the job: none is alive and a new one
+  // cannot be started. The job is then dropped unrun, and the caller answers
+  // for it. Once the pool has stopped the job is dropped too, quietly: the
+  // process is ending.
+  [[nodiscard]] bool post(std::function<void()> job);
   // Drops the queued jobs and every later one; the running ones end on
   // their own.
   void stop();
@@ -38,6 +47,7 @@ class BlockingPool {
 
   const std::size_t limit_;
   const std::chrono::steady_clock::duration idle_end_;
+  const ThreadStarter start_thread_;
   std::mutex mutex_;
   std::condition_variable work_;   // a job is queued, or the pool ends
   std::condition_variable ended_;  // a thread ended

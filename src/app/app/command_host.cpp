@@ -42,9 +42,11 @@ void CommandHost::log_failure(const std::string& label, const model::Error& erro
 
 void CommandHost::spawn(std::function<void()> task) { app_.runtime().spawn(std::move(task)); }
 
-void CommandHost::spawn_blocking(std::function<void()> job) { app_.runtime().spawn_blocking(std::move(job)); }
+bool CommandHost::spawn_blocking(std::function<void()> job) {
+  return app_.runtime().spawn_blocking(std::move(job));
+}
 
-void CommandHost::spawn_dialog(std::function<void()> job) { app_.runtime().spawn_dialog(std::move(job)); }
+bool CommandHost::spawn_dialog(std::function<void()> job) { return app_.runtime().spawn_dialog(std::move(job)); }
 
 Reply shell_reply(commands::Reply reply) {
   if (reply.ok()) return Value{std::move(reply).text()};

@@ -28,8 +28,8 @@ class CommandHost final : public commands::Host {
   model::Result<bool> install_update() override;
   void log_failure(const std::string& label, const model::Error& error) override;
   void spawn(std::function<void()> task) override;
-  void spawn_blocking(std::function<void()> job) override;
-  void spawn_dialog(std::function<void()> job) override;
+  bool spawn_blocking(std::function<void()> job) override;
+  bool spawn_dialog(std::function<void()> job) override;
 
  private:
   // The sign-in page opens through the same desktop as every other address.

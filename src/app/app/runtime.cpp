@@ -40,9 +40,9 @@ Runtime::~Runtime() {
 
 void Runtime::spawn(std::function<void()> task) { asio::post(workers_, std::move(task)); }
 
-void Runtime::spawn_blocking(std::function<void()> job) { blocking_.post(std::move(job)); }
+bool Runtime::spawn_blocking(std::function<void()> job) { return blocking_.post(std::move(job)); }
 
-void Runtime::spawn_dialog(std::function<void()> job) { dialogs_.post(std::move(job)); }
+bool Runtime::spawn_dialog(std::function<void()> job) { return dialogs_.post(std::move(job)); }
 
 void Runtime::spawn_apart(std::function<void()> job) {
   asio::thread_pool* lane = nullptr;

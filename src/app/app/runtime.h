@@ -34,11 +34,14 @@ class Runtime {
 
   // A task that never blocks: it may post work and wait on timers.
   void spawn(std::function<void()> task);
-  // A job that may block for as long as it likes.
-  void spawn_blocking(std::function<void()> job);
+  // A job that may block for as long as it likes. False when no thread can
+  // run it (`BlockingPool::post`): the job is dropped and the caller answers
+  // for it.
+  [[nodiscard]] bool spawn_blocking(std::function<void()> job);
   // A job that waits on the user's answer to a dialog: its own threads, so
   // that a dialog never waits in line behind the network or the files.
-  void spawn_dialog(std::function<void()> job);
+  // False as for `spawn_blocking`.
+  [[nodiscard]] bool spawn_dialog(std::function<void()> job);
   // A job that may block but must not queue behind the blocking pool's long
   // ones (a sign-in link expires while commands wait on the network): such
   // jobs take turns on one thread of their own.

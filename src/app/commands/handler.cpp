@@ -5,8 +5,13 @@
 namespace commands {
 namespace {
 
+// A job that no thread can run is answered at once, as one that ended
+// abnormally: otherwise its call would wait for good.
 void run_on_pool(Host& host, PoolJob job, Responder respond) {
-  host.spawn_blocking([job = std::move(job), respond = std::move(respond)] { respond(run_job(job)); });
+  const char* abnormal = job.abnormal;
+  if (!host.spawn_blocking([job = std::move(job), respond] { respond(run_job(job)); })) {
+    respond(Reply::failure(abnormal));
+  }
 }
 
 // Runs the first part of a TaskAndPool command, then its dialog on the lane
@@ -24,7 +29,9 @@ void run_staged(const Command& command, Host& host, const nlohmann::json& args, 
   } else if (auto* job = std::get_if<PoolJob>(&staged)) {
     run_on_pool(host, std::move(*job), std::move(respond));
   } else {
-    host.spawn_dialog([&host, dialog = std::get<DialogJob>(std::move(staged)), respond = std::move(respond)] {
+    auto dialog = std::get<DialogJob>(std::move(staged));
+    const char* abnormal = dialog.abnormal;
+    const bool started = host.spawn_dialog([&host, dialog = std::move(dialog), respond] {
       auto asked = run_dialog(dialog);
       if (auto* reply = std::get_if<Reply>(&asked)) {
         respond(std::move(*reply));
@@ -32,6 +39,7 @@ void run_staged(const Command& command, Host& host, const nlohmann::json& args, 
         run_on_pool(host, std::get<PoolJob>(std::move(asked)), respond);
       }
     });
+    if (!started) respond(Reply::failure(abnormal));
   }
 }
 
@@ -45,9 +53,9 @@ bool invoke(Host& host, std::string_view name, const nlohmann::json& args, Respo
       respond(run_body(*command, host, args));
       break;
     case Runs::Task:
-      host.spawn_blocking([&host, command, args, respond = std::move(respond)] {
-        respond(run_body(*command, host, args));
-      });
+      if (!host.spawn_blocking([&host, command, args, respond] { respond(run_body(*command, host, args)); })) {
+        respond(Reply::failure(unexpected_failure));
+      }
       break;
     case Runs::TaskAndPool:
       host.spawn([&host, command, args, respond = std::move(respond)]() mutable {

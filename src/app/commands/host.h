@@ -59,11 +59,12 @@ class Host {
   // A task of the runtime's worker threads; it must never block.
   virtual void spawn(std::function<void()> task) = 0;
   // A job of the runtime's pool for blocking work (network, files, the
-  // store); it starts at once, whatever else blocks.
-  virtual void spawn_blocking(std::function<void()> job) = 0;
+  // store); it starts at once, whatever else blocks. False when no thread
+  // can run it: the job was dropped unrun, and the caller answers instead.
+  [[nodiscard]] virtual bool spawn_blocking(std::function<void()> job) = 0;
   // A job that shows a dialog and waits for the user, on the runtime's lane
-  // for dialogs.
-  virtual void spawn_dialog(std::function<void()> job) = 0;
+  // for dialogs. False as for `spawn_blocking`.
+  [[nodiscard]] virtual bool spawn_dialog(std::function<void()> job) = 0;
 };
 
 }  // namespace commands

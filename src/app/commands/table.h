@@ -23,7 +23,8 @@ enum class Runs { Inline, Task, TaskAndPool };
 // The blocking second part of a TaskAndPool command.
 struct PoolJob {
   std::function<Reply()> work;
-  // The command's own answer when the job ends abnormally (throws).
+  // The command's own answer when the job ends abnormally (throws) or no
+  // thread can run it.
   const char* abnormal;
 };
 // A TaskAndPool command's dialog and what it reads to prepare it: its answer
@@ -32,7 +33,8 @@ struct PoolJob {
 // however long, runs on the pool.
 struct DialogJob {
   std::function<std::variant<Reply, PoolJob>()> ask;
-  // The command's own answer when the dialog part ends abnormally (throws).
+  // The command's own answer when the dialog part ends abnormally (throws)
+  // or no thread can run it.
   const char* abnormal;
 };
 // What the first part of a TaskAndPool command gives: its answer already,

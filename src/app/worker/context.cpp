@@ -12,7 +12,12 @@ Context context_of(app::Application& app) {
       .notify = [&app](const std::string& title, const std::string& body) { app::notify(app, title, body); },
       .changed = [&app] { app::emit_changed(app); },
       .wall_clock = watched::system_seconds,
-      .in_background = [&app](std::function<void()> job) { app.runtime().spawn_blocking(std::move(job)); },
+      .in_background =
+          [&app](std::function<void()> job) {
+            // With no thread to spare the worker does the job itself rather
+            // than leave it undone.
+            if (!app.runtime().spawn_blocking(job)) job();
+          },
   };
 }
 

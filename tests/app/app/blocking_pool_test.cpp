@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -58,10 +60,10 @@ TEST(BlockingPoolTest, BeyondItsLimitAJobWaitsForAThreadToComeFree) {
   Gate gate;
   std::promise<int> ended_before;
   app::BlockingPool pool(2, 10s);
-  pool.post(gate.job());
-  pool.post(gate.job());
+  EXPECT_TRUE(pool.post(gate.job()));
+  EXPECT_TRUE(pool.post(gate.job()));
   ASSERT_TRUE(gate.started(2));
-  pool.post([&] { ended_before.set_value(gate.ended_now()); });
+  EXPECT_TRUE(pool.post([&] { ended_before.set_value(gate.ended_now()); }));
   gate.open();
   auto third = ended_before.get_future();
   ASSERT_EQ(third.wait_for(60s), std::future_status::ready);
@@ -73,12 +75,12 @@ TEST(BlockingPoolTest, AThreadWithNothingToDoEnds) {
   std::promise<void> ran;
   std::promise<void> again;
   app::BlockingPool pool(4, 20ms);
-  pool.post([&] { ran.set_value(); });
+  EXPECT_TRUE(pool.post([&] { ran.set_value(); }));
   ASSERT_EQ(ran.get_future().wait_for(60s), std::future_status::ready);
   for (int waited = 0; pool.threads() > 0 && waited < 600; ++waited) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(pool.threads(), 0u);
   // A later job gets a new thread.
-  pool.post([&] { again.set_value(); });
+  EXPECT_TRUE(pool.post([&] { again.set_value(); }));
   EXPECT_EQ(again.get_future().wait_for(60s), std::future_status::ready);
 }
 
@@ -87,11 +89,11 @@ TEST(BlockingPoolTest, StopDropsWhatIsQueuedAndJoinRunsIt) {
   bool dropped_ran = false;
   {
     app::BlockingPool pool(1, 10s);
-    pool.post(gate.job());
+    EXPECT_TRUE(pool.post(gate.job()));
     ASSERT_TRUE(gate.started(1));
-    pool.post([&] { dropped_ran = true; });
+    EXPECT_TRUE(pool.post([&] { dropped_ran = true; }));
     pool.stop();
-    pool.post([&] { dropped_ran = true; });
+    EXPECT_TRUE(pool.post([&] { dropped_ran = true; }));
     gate.open();
     pool.join();
   }
@@ -101,12 +103,39 @@ TEST(BlockingPoolTest, StopDropsWhatIsQueuedAndJoinRunsIt) {
   bool queued_ran = false;
   {
     app::BlockingPool pool(1, 10s);
-    pool.post(second.job());
+    EXPECT_TRUE(pool.post(second.job()));
     ASSERT_TRUE(second.started(1));
-    pool.post([&] { queued_ran = true; });
+    EXPECT_TRUE(pool.post([&] { queued_ran = true; }));
     second.open();
   }  // the destructor joins
   EXPECT_TRUE(queued_ran);
+}
+
+// Starts the first `spare` threads it is asked for, then no more.
+app::BlockingPool::ThreadStarter starts_only(int spare) {
+  auto left = std::make_shared<std::atomic<int>>(spare);
+  return [left](std::function<void()> body) { return left->fetch_sub(1) > 0 && app::BlockingPool::start_detached(body); };
+}
+
+TEST(BlockingPoolTest, AJobThatNoThreadCanRunIsRefusedAndNeverRuns) {
+  std::atomic<bool> ran = false;
+  {
+    app::BlockingPool pool(4, 10s, starts_only(0));
+    EXPECT_FALSE(pool.post([&] { ran = true; }));
+    EXPECT_EQ(pool.threads(), 0u);
+  }
+  EXPECT_FALSE(ran);
+}
+
+TEST(BlockingPoolTest, WithoutANewThreadAJobWaitsForALiveOne) {
+  Gate gate;
+  std::promise<void> second_ran;
+  app::BlockingPool pool(4, 10s, starts_only(1));
+  ASSERT_TRUE(pool.post(gate.job()));
+  ASSERT_TRUE(gate.started(1));
+  EXPECT_TRUE(pool.post([&] { second_ran.set_value(); }));
+  gate.open();
+  EXPECT_EQ(second_ran.get_future().wait_for(60s), std::future_status::ready);
 }
 
 }  // namespace

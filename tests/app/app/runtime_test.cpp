@@ -26,10 +26,10 @@ TEST(RuntimeTest, BlockedJobsDoNotHoldUpTasks) {
   app::Runtime runtime(1, 1);
   std::promise<void> task_ran;
   std::promise<void> job_done;
-  runtime.spawn_blocking([&] {
+  ASSERT_TRUE(runtime.spawn_blocking([&] {
     task_ran.get_future().wait();
     job_done.set_value();
-  });
+  }));
   runtime.spawn([&] { task_ran.set_value(); });
   EXPECT_EQ(job_done.get_future().wait_for(10s), std::future_status::ready);
 }
@@ -45,14 +45,14 @@ TEST(RuntimeTest, BlockingJobsBeyondTheProcessorsAllRunAtOnce) {
   // Declared last, so that it waits for its jobs before what they use goes.
   app::Runtime runtime;
   for (unsigned n = 0; n < held; ++n) {
-    runtime.spawn_blocking([&] {
+    EXPECT_TRUE(runtime.spawn_blocking([&] {
       std::unique_lock lock(mutex);
       ++started;
       changed.notify_all();
       changed.wait_for(lock, 120s, [&] { return released; });
-    });
+    }));
   }
-  runtime.spawn_dialog([&] { dialog_asked.set_value(); });
+  EXPECT_TRUE(runtime.spawn_dialog([&] { dialog_asked.set_value(); }));
   {
     std::unique_lock lock(mutex);
     EXPECT_TRUE(changed.wait_for(lock, 60s, [&] { return started == held; })) << started << " of " << held;

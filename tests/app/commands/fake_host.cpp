@@ -111,7 +111,8 @@ void FakeHost::spawn(std::function<void()> task) {
   });
 }
 
-void FakeHost::spawn_blocking(std::function<void()> job) {
+bool FakeHost::spawn_blocking(std::function<void()> job) {
+  if (out_of_threads_) return false;
   asio::post(blocking_, [this, job = std::move(job)] {
     {
       std::lock_guard lock(threads_mutex_);
@@ -119,9 +120,11 @@ void FakeHost::spawn_blocking(std::function<void()> job) {
     }
     job();
   });
+  return true;
 }
 
-void FakeHost::spawn_dialog(std::function<void()> job) {
+bool FakeHost::spawn_dialog(std::function<void()> job) {
+  if (out_of_threads_) return false;
   asio::post(dialogs_, [this, job = std::move(job)] {
     {
       std::lock_guard lock(threads_mutex_);
@@ -129,6 +132,7 @@ void FakeHost::spawn_dialog(std::function<void()> job) {
     }
     job();
   });
+  return true;
 }
 
 bool FakeHost::on_worker() const {

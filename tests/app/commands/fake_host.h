@@ -2,6 +2,7 @@
 
 #include <asio/thread_pool.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -41,8 +42,12 @@ class FakeHost : public commands::Host {
   model::Result<bool> install_update() override;
   void log_failure(const std::string& label, const model::Error& error) override;
   void spawn(std::function<void()> task) override;
-  void spawn_blocking(std::function<void()> job) override;
-  void spawn_dialog(std::function<void()> job) override;
+  bool spawn_blocking(std::function<void()> job) override;
+  bool spawn_dialog(std::function<void()> job) override;
+
+  // From now on the pool and the lane for dialogs have no thread to run a
+  // job: each is refused.
+  void run_out_of_threads() { out_of_threads_ = true; }
 
   void sign_in(model::Account account);
   std::optional<model::Account> signed_in();
@@ -80,6 +85,7 @@ class FakeHost : public commands::Host {
   std::set<std::thread::id> worker_threads_;
   std::set<std::thread::id> blocking_threads_;
   std::set<std::thread::id> dialog_threads_;
+  std::atomic<bool> out_of_threads_ = false;
   asio::thread_pool workers_{2};
   asio::thread_pool blocking_{2};
   asio::thread_pool dialogs_{2};

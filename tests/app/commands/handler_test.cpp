@@ -123,6 +123,23 @@ TEST(CommandHandlerTest, APoolJobThatEndsAbnormallyAnswersItsCommandsOwnText) {
   EXPECT_EQ(commands::run_job(answers), Reply::null());
 }
 
+TEST(CommandHandlerTest, ACallThatNoThreadCanRunIsAnsweredWithItsFailure) {
+  FakeHost host;
+  host.sign_in(commands_test::account());
+  host.run_out_of_threads();
+  struct Case {
+    const char* name;
+    nlohmann::json args;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"check_update", nlohmann::json::object(), commands::unexpected_failure},
+      {"watch_folder", {{"suggested", "/nowhere/Corvanta Print"}}, "The folder could not be added"},  // its job
+      {"watch_folder", nlohmann::json::object(), "The folder could not be added"},  // its dialog
+  };
+  for (const auto& c : cases) EXPECT_EQ(host.call(c.name, c.args), Reply::failure(c.answer)) << c.name << c.args;
+}
+
 TEST(CommandHandlerTest, MessageIsTheErrorsDisplayTextUnchanged) {
   EXPECT_EQ(commands::message(model::Error::sql("disk I/O error")), "Queue storage is unavailable");
   EXPECT_EQ(commands::message(model::Error::api(409)), "The server could not accept this request (409)");
