@@ -23,11 +23,26 @@ MODEL_JSON_CODEC(commands::EditEnvelope);
 
 namespace {
 
+// The size only bounds the download. A workspace that writes it otherwise
+// than as a whole number of bytes (as text, as a decimal) must not keep the
+// file from opening: its download gets the bound of an unknown size.
+JsonField<commands::EditableFile> size_hint() {
+  auto field = json_field<&commands::EditableFile::size>("size");
+  field.read = [](const JsonValue& value, commands::EditableFile& file) -> Status {
+    auto bytes = JsonCodec<std::optional<std::uint64_t>>::read(value);
+    file.size = bytes ? *bytes : std::nullopt;
+    return {};
+  };
+  // The answer is read whole, never as a stored record's exact text.
+  field.read_exact = nullptr;
+  return field;
+}
+
 const JsonRecord<commands::EditableFile> file_schema("EditableFile", {
     json_field<&commands::EditableFile::name>("name"),
     json_field<&commands::EditableFile::version>("version"),
     json_field<&commands::EditableFile::download_url>("download_url"),
-    json_field<&commands::EditableFile::size>("size"),
+    size_hint(),
 });
 
 const JsonRecord<commands::EditEnvelope> envelope_schema("EditEnvelope", {

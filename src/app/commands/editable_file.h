@@ -11,7 +11,7 @@ struct EditableFile {
   std::string name;
   std::uint32_t version = 0;
   std::string download_url;
-  // The file's size in bytes, when the workspace gives it.
+  // The file's size in bytes, when the workspace gives it as a whole number.
   std::optional<std::uint64_t> size;
 };
 

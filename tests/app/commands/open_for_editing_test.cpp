@@ -42,7 +42,7 @@ class OpenForEditingTest : public commands_test::CommandsTest {
 
   // The workspace offers `version` of the file, downloadable at `address`.
   void offer(std::uint32_t version, const std::string& address, const std::string& name = "Budget.xlsx",
-             std::optional<std::uint64_t> size = std::nullopt) {
+             std::optional<nlohmann::json> size = std::nullopt) {
     nlohmann::json answer{{"data", {{"name", name}, {"version", version}, {"download_url", address}}}};
     if (size) answer["data"]["size"] = *size;
     fake_.on("GET", edit_path(), Reply{.body = answer.dump()});
@@ -179,6 +179,21 @@ TEST_F(OpenForEditingTest, ABodyBeyondTheFilesSizeAndItsMarginIsARefusedDownload
   serve("/downloads/budget", {.body = std::string(10 + margin, 'x')});
   ASSERT_TRUE(open().ok());
   EXPECT_EQ(std::filesystem::file_size(sessions().at(0).local_path), 10 + margin);
+}
+
+TEST_F(OpenForEditingTest, ASizeThatIsNoWholeNumberOfBytesIsReadAsUnknown) {
+  // Each would bound the download to 10 bytes and a margin if it were read
+  // as 10.
+  const std::string body(10 + 1'048'576 + 1, 'x');
+  serve("/downloads/budget", {.body = body});
+  for (const nlohmann::json& size : {nlohmann::json("10"), nlohmann::json(10.5), nlohmann::json(-10),
+                                     nlohmann::json(true), nlohmann::json::object(), nlohmann::json(nullptr)}) {
+    offer(3, own_download(), "Budget.xlsx", size);
+    ASSERT_TRUE(open().ok()) << size;
+    ASSERT_EQ(sessions().size(), 1u) << size;
+    EXPECT_EQ(std::filesystem::file_size(sessions().at(0).local_path), body.size()) << size;
+    ASSERT_TRUE(store().delete_edit(account_.id(), sessions().at(0).id).ok());
+  }
 }
 
 TEST(DownloadLimitTest, TheFilesSizeWithAMarginUpToWhatCouldBeUploadedAgain) {
