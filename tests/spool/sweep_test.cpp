@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "model/uuid.h"
 #include "oracle.h"
 #include "spool/spool.h"
+#include "store/raw_database.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
 
@@ -81,6 +83,51 @@ TEST_F(Sweep, LeavesACopyWhoseRowNamesAnotherFile) {
   spool::remove_finished_copies(*store_);
 
   EXPECT_TRUE(fs::exists(copy));
+}
+
+TEST_F(Sweep, AtStartRemovesTheCaptureCopiesThatNoRowNames) {
+  const fs::path folder = store_->spool_directory() / account_;
+  const auto queued = stored(account_, "queued.pdf", QueueState::Queued);
+  // A batch killed before its rows were written: one copy finished, the
+  // next one cut short.
+  spool_test::write_file(dir_.path() / "files" / "unstored.pdf", "unstored");
+  auto finished = spool::capture(*store_, account_, dir_.path() / "files" / "unstored.pdf");
+  ASSERT_TRUE(finished) << finished.error().debug();
+  const fs::path partial = folder / (model::new_uuid() + ".partial");
+  spool_test::write_file(partial, "cut short");
+  // A partial copy that a row names, files of no capture's, and a link and
+  // a folder named as copies are.
+  model::QueueItem named = queued;
+  named.id = model::new_uuid();
+  named.spool = folder / (named.id + ".partial");
+  spool_test::write_file(named.spool, "named");
+  ASSERT_TRUE(store_->insert(named).ok());
+  std::vector<fs::path> others = {folder / "notes.txt", folder / (model::new_uuid() + ".tmp")};
+  std::string upper = model::new_uuid();
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+  others.push_back(folder / upper);
+  for (const auto& other : others) spool_test::write_file(other, "other");
+  const fs::path outside = dir_.path() / "files" / "outside.pdf";
+  spool_test::write_file(outside, "outside");
+  const fs::path link = folder / model::new_uuid();
+  fs::create_symlink(outside, link);
+  const fs::path subfolder = folder / model::new_uuid();
+  fs::create_directory(subfolder);
+
+  EXPECT_EQ(spool::remove_abandoned(*store_), 2u);
+
+  EXPECT_FALSE(fs::exists(finished->spool));
+  EXPECT_FALSE(fs::exists(partial));
+  for (const auto& kept : {queued.spool, named.spool, outside, subfolder}) EXPECT_TRUE(fs::exists(kept)) << kept;
+  for (const auto& other : others) EXPECT_TRUE(fs::exists(other)) << other;
+  EXPECT_TRUE(fs::is_symlink(link));
+
+  // Rows that cannot be read might name any copy: all stay.
+  auto unnamed = spool::capture(*store_, account_, dir_.path() / "files" / "unstored.pdf");
+  ASSERT_TRUE(unnamed) << unnamed.error().debug();
+  store_test::RawDatabase(store_->directory()).exec("UPDATE queue SET payload = '{' WHERE id = '" + queued.id + "'");
+  EXPECT_EQ(spool::remove_abandoned(*store_), 0u);
+  EXPECT_TRUE(fs::exists(unnamed->spool));
 }
 
 TEST_F(Sweep, DoesNothingWithoutASpool) {

@@ -85,45 +85,56 @@ TEST_F(Crash, AKilledUploadGoesOnFromItsLastStoredPart) {
   EXPECT_EQ(integrity(dir_.path() / "data"), "ok");
 }
 
-TEST_F(Crash, ACaptureKilledMidCopyLeavesOnlyAPartialCopyThatTheNextStartRemoves) {
+TEST_F(Crash, ABatchKilledMidCopyLeavesCopiesWithoutRowsThatTheNextStartRemoves) {
   const std::filesystem::path folder = store_.spool_directory() / account_.id();
   // What must stay: a queued item's copy, a partial copy that a row names,
   // and a file of no capture's.
   const model::QueueItem queued = queue(part);
   model::QueueItem named = queued;
   named.id = "7a1f9d2c-3b4e-4f60-8a7b-9c0d1e2f3a4b";
-  named.spool = folder / "named.partial";
+  named.spool = folder / (named.id + ".partial");
   named.state = QueueState::Completed;
   std::ofstream(named.spool) << "kept";
   ASSERT_TRUE(store_.insert(named).ok());
   std::ofstream(folder / "notes.txt") << "kept";
 
-  // Large enough that its copy is still running when the program is killed.
+  // The first file of the batch is copied whole; the second is large enough
+  // that its copy is still running when the program is killed.
+  const auto small = dir_.path() / "source" / "Letter.pdf";
+  std::ofstream(small) << std::string(3 << 20, '%');
   const auto large = dir_.path() / "source" / "Archive.pdf";
   std::ofstream(large).put('%');
   std::filesystem::resize_file(large, model::max_file_size);
-  auto partial_copies = [&] {
-    std::vector<std::filesystem::path> found;
+  // The batch's copies: finished, and cut short.
+  auto copies = [&] {
+    std::pair<std::vector<std::filesystem::path>, std::vector<std::filesystem::path>> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      if (entry.path().extension() == ".partial" && entry.path() != named.spool) found.push_back(entry.path());
+      const auto& path = entry.path();
+      if (path == queued.spool || path == named.spool || path.filename() == "notes.txt") continue;
+      (path.extension() == ".partial" ? found.second : found.first).push_back(path);
     }
     return found;
   };
   std::vector<std::string> arguments = driver_arguments();
-  arguments.insert(arguments.end(), {"--client", client_uuid, "--capture", large.string()});
+  arguments.insert(arguments.end(), {"--client", client_uuid, "--capture", small.string(), "--capture", large.string()});
   {
     app_test::Process capturing(arguments, {});
-    for (int waited = 0; partial_copies().empty() && waited < 12'000; ++waited) {
+    for (int waited = 0; waited < 12'000; ++waited) {
+      const auto [finished, partial] = copies();
+      if (!finished.empty() && !partial.empty()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     capturing.signal(SIGKILL);
     EXPECT_FALSE(capturing.wait_exit()) << "the capture ended before it was killed: " << capturing.output();
   }
-  const auto left = partial_copies();
-  ASSERT_EQ(left.size(), 1u);
+  const auto [finished, partial] = copies();
+  ASSERT_EQ(finished.size(), 1u);
+  ASSERT_EQ(partial.size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(finished[0]), std::filesystem::file_size(small));
 
-  EXPECT_EQ(spool::remove_abandoned(store_), 1u);
-  EXPECT_FALSE(std::filesystem::exists(left[0]));
+  EXPECT_EQ(spool::remove_abandoned(store_), 2u);
+  EXPECT_FALSE(std::filesystem::exists(finished[0]));
+  EXPECT_FALSE(std::filesystem::exists(partial[0]));
   EXPECT_TRUE(std::filesystem::exists(queued.spool));
   EXPECT_TRUE(std::filesystem::exists(named.spool));
   EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
