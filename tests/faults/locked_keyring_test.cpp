@@ -224,5 +224,37 @@ TEST_F(LockedKeyring, AKeyringLockedAtLoginIsWaitedForNotTakenForASignedOutUser)
   network::testing::set_overrides(with_memory);
 }
 
+TEST_F(LockedKeyring, ASignOutAsksTheKeyringToOpenAndWithoutAnAnswerKeepsTheToken) {
+  const network::testing::Overrides with_memory = network::testing::overrides().value();
+  network::testing::Overrides real = with_memory;
+  real.keychain = nullptr;
+  network::testing::set_overrides(real);
+  auto saved = network::credential(account_);
+  ASSERT_TRUE(saved) << saved.error().debug();
+  ASSERT_TRUE(saved->set_password("t0ken-for-tests"));
+  const platform::keychain::ItemName name{"com.corvanta.desktop", account_.id()};
+  auto& keychain = platform::keychain::secret_service();
+
+  // Locked by hand, and locked since it was loaded (its items hidden): the
+  // unlock asked for gets no answer here, where no prompt can show, and the
+  // read says locked rather than missing.
+  for (bool restarted : {false, true}) {
+    if (restarted) {
+      restart_daemon_locked();
+    } else {
+      lock();
+    }
+    auto read = keychain.read_unlocking(name);
+    ASSERT_FALSE(read.ok()) << restarted << (read->has_value() ? " found" : " reported missing");
+    EXPECT_TRUE(platform::keychain::is_locked(read.error())) << read.error().debug();
+    EXPECT_EQ(login_locked(), true);
+    unlock();
+    read = keychain.read_unlocking(name);
+    ASSERT_TRUE(read.ok()) << read.error().debug();
+    EXPECT_EQ(read->value_or(""), "t0ken-for-tests");
+  }
+  network::testing::set_overrides(with_memory);
+}
+
 }  // namespace
 }  // namespace worker_test

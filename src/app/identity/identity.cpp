@@ -8,6 +8,7 @@
 #include "app/network/addresses.h"
 #include "app/network/client.h"
 #include "app/network/credential.h"
+#include "app/network/log_out.h"
 #include "model/uuid.h"
 
 namespace identity {
@@ -44,6 +45,21 @@ model::Result<Exchange> request_exchange(const std::string& origin, const nlohma
   return exchanged;
 }
 
+// A token issued but not kept stays valid at the workspace with nobody
+// holding it: the workspace is told that this device is done with it. The
+// sign-in still fails with `kept`, a keychain's `Error::Invalid`; a token
+// that could not be given back is named among its causes for the failure
+// log.
+model::Error give_back(const model::Account& account, std::string_view token, model::Error kept) {
+  auto given = network::log_out(account, token);
+  if (given || kept.message() == nullptr) return kept;
+  std::vector<std::string> causes = kept.causes();
+  causes.push_back("the issued token could not be given back: " + given.error().debug());
+  std::string cause;
+  for (const auto& each : causes) cause += (cause.empty() ? "" : "; ") + each;
+  return model::Error::invalid(kept.message(), std::move(cause));
+}
+
 }  // namespace
 
 model::Status begin(const Context& context, std::string_view typed) {
@@ -78,13 +94,17 @@ model::Status exchange(const Context& context, std::string_view link) {
   model::Account account = std::move(exchanged->account);
   account.origin = attempt->origin;
   auto entry = network::credential(account);
-  if (!entry) return std::move(entry).error();
+  if (!entry) return give_back(account, exchanged->token, std::move(entry).error());
+  bool kept = false;
   auto made = context.set_account(account, [&]() -> model::Status {
-    if (!entry->set_password(exchanged->token)) {
-      return model::Error::invalid("Your secure credential store could not save the sign-in");
+    if (auto saved = entry->set_password(exchanged->token); !saved) {
+      return model::Error::invalid("Your secure credential store could not save the sign-in", saved.error().debug());
     }
+    kept = true;
     return context.store.set("active_account", std::optional<model::Account>(account));
   });
+  // Given back outside the sign-in's turn: a sign-out need not wait on it.
+  if (!made && !kept) return give_back(account, exchanged->token, std::move(made).error());
   if (!made) return std::move(made).error();
   context.emit_changed();
   context.show();

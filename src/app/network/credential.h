@@ -20,6 +20,9 @@ class Credential {
 
   const platform::keychain::ItemName& name() const { return name_; }
   model::Result<std::optional<std::string>> password() const { return keychain_->read(name_); }
+  // As `password`, asking the desktop to unlock the item first where it is
+  // locked (the user may be prompted).
+  model::Result<std::optional<std::string>> password_unlocking() const { return keychain_->read_unlocking(name_); }
   model::Status set_password(std::string_view token) const { return keychain_->write(name_, token); }
   model::Result<bool> remove() const { return keychain_->remove(name_); }
 

@@ -4,20 +4,16 @@
 #include "model/json_value.h"
 
 namespace network {
+namespace {
 
-model::Result<std::string> call(const model::Account& account, Method method, std::string_view path,
-                                const std::optional<nlohmann::json>& body) {
-  auto http = client();
-  if (!http) return std::move(http).error();
+model::Result<std::string> send_call(Client& http, const model::Account& account, std::string_view bearer,
+                                     Method method, std::string_view path, const std::optional<nlohmann::json>& body) {
   std::string address = account.origin + "/api/v1" + std::string(path);
-  auto bearer = token(account);
-  if (!bearer) return std::move(bearer).error();
-
   auto parsed = url::parse(address);
   if (!parsed) return model::Error::network("the request address does not parse");
-  if (auto targeted = http->target(*parsed); !targeted) return std::move(targeted).error();
+  if (auto targeted = http.target(*parsed); !targeted) return std::move(targeted).error();
 
-  std::vector<std::string> headers{"Authorization: Bearer " + *bearer, "Accept: application/json"};
+  std::vector<std::string> headers{"Authorization: Bearer " + std::string(bearer), "Accept: application/json"};
   std::optional<std::string> encoded;
   if (body) {
     try {
@@ -27,10 +23,29 @@ model::Result<std::string> call(const model::Account& account, Method method, st
     }
     headers.emplace_back("Content-Type: application/json");
   }
-  auto answer = http->send(method, headers, encoded);
+  auto answer = http.send(method, headers, encoded);
   if (!answer) return std::move(answer).error();
   if (answer->status < 200 || answer->status > 299) return model::Error::from_api_response(answer->status, answer->body);
   return std::move(answer->body);
+}
+
+}  // namespace
+
+model::Result<std::string> call(const model::Account& account, Method method, std::string_view path,
+                                const std::optional<nlohmann::json>& body) {
+  auto http = client();
+  if (!http) return std::move(http).error();
+  auto bearer = token(account);
+  if (!bearer) return std::move(bearer).error();
+  return send_call(*http, account, *bearer, method, path, body);
+}
+
+model::Result<std::string> call_with_token(const model::Account& account, std::string_view bearer, Method method,
+                                           std::string_view path, const std::optional<nlohmann::json>& body) {
+  if (!sendable_token(bearer)) return model::Error::sign_in_rejected();
+  auto http = client();
+  if (!http) return std::move(http).error();
+  return send_call(*http, account, bearer, method, path, body);
 }
 
 template <>

@@ -23,6 +23,14 @@ namespace network {
 model::Result<std::string> call(const model::Account& account, Method method, std::string_view path,
                                 const std::optional<nlohmann::json>& body = std::nullopt);
 
+// As `call`, with a token the caller holds instead of the one the keychain
+// holds now: a sign-out must end the very sign-in it read, and a sign-in
+// whose token could not be kept gives that token back. A token that cannot
+// be sent is `Error::SignInRejected`.
+model::Result<std::string> call_with_token(const model::Account& account, std::string_view bearer, Method method,
+                                           std::string_view path,
+                                           const std::optional<nlohmann::json>& body = std::nullopt);
+
 // A 2xx body read as the record the caller expects. One that does not read
 // (an empty one too) is `Error::Network`, never a success; the cause names
 // no part of the body, which may hold anything.

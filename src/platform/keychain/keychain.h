@@ -29,6 +29,12 @@ class Keychain {
   // of a locked collection that would hold it, is an error that `is_locked`
   // recognises.
   virtual model::Result<std::optional<std::string>> read(const ItemName& name) = 0;
+  // As `read`, but what keeps the item locked is first asked to unlock, as
+  // `write` asks: the desktop may prompt the user, and the call waits for
+  // the answer. Still locked afterwards (the prompt dismissed, or none could
+  // show) is the error that `is_locked` recognises. A keychain that never
+  // locks reads as `read` does.
+  virtual model::Result<std::optional<std::string>> read_unlocking(const ItemName& name) { return read(name); }
   // Creates the item or replaces its secret.
   virtual model::Status write(const ItemName& name, std::string_view secret) = 0;
   // Whether an item was there to delete.

@@ -94,6 +94,21 @@ class SessionKeychain final : public Keychain {
     return std::optional<std::string>();
   }
 
+  model::Result<std::optional<std::string>> read_unlocking(const ItemName& name) override {
+    auto stored = read(name);
+    if (stored || !is_locked(stored.error())) return stored;
+    GError* error = nullptr;
+    auto service = connect(&error);
+    if (!service) return failure("Secret Service unreachable", error);
+    auto locked = locked_holders(service.get(), name, &error);
+    if (error != nullptr) return failure("Secret Service lookup failed", error);
+    // Prompts as the desktop prompts for any program; a dismissed prompt
+    // unlocks nothing and is no error here: the read below says locked.
+    if (locked) secret_service_unlock_sync(service.get(), locked.get(), nullptr, nullptr, &error);
+    if (error != nullptr) g_error_free(error);
+    return read(name);
+  }
+
   model::Status write(const ItemName& name, std::string_view secret) override {
     GError* error = nullptr;
     auto service = connect(&error);
@@ -121,6 +136,27 @@ class SessionKeychain final : public Keychain {
   static std::unique_ptr<SecretService, ObjectUnref> connect(GError** error) {
     return std::unique_ptr<SecretService, ObjectUnref>(
         secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error));
+  }
+
+  // What keeps the item from being read: the locked items found under its
+  // name, and the collection that `write` stores into when it is locked (it
+  // hides its items until unlocked).
+  static std::unique_ptr<GList, ItemsFree> locked_holders(SecretService* service, const ItemName& name,
+                                                          GError** error) {
+    std::unique_ptr<GList, ItemsFree> found(secret_service_search_sync(
+        service, schema(), attributes(name).get(), SECRET_SEARCH_ALL, nullptr, error));
+    if (*error != nullptr) return nullptr;
+    GList* locked = nullptr;
+    for (GList* at = found.get(); at != nullptr; at = at->next) {
+      if (secret_item_get_locked(static_cast<SecretItem*>(at->data))) locked = g_list_prepend(locked, g_object_ref(at->data));
+    }
+    auto holder = default_collection(service, error);
+    if (*error != nullptr) {
+      g_list_free_full(locked, g_object_unref);
+      return nullptr;
+    }
+    if (holder && secret_collection_get_locked(holder.get())) locked = g_list_prepend(locked, holder.release());
+    return std::unique_ptr<GList, ItemsFree>(locked);
   }
 
   // The collection that `write` stores into; none when the service has no

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fake_host.h"
 #include "store/raw_database.h"
 #include "support/fake_workspace.h"
@@ -115,6 +117,60 @@ TEST_F(SignOutTest, AnAccountThatSignsInWhileTheWorkspaceIsAskedStaysSignedIn) {
   ASSERT_TRUE(kept.ok());
   EXPECT_EQ(*kept, std::optional<std::string>("tok-2"));
   EXPECT_EQ(host_.desktop_.changed_events(), changed);
+}
+
+TEST_F(SignOutTest, TheSameAccountSigningInAnewWhileTheWorkspaceIsAskedStaysSignedIn) {
+  ASSERT_TRUE(fake_.keychain().write({"com.corvanta.desktop", account_.id()}, "tok-1").ok());
+  fake_.on("POST", "/api/v1/auth/logout", [&](const test_support::LoggedRequest&) {
+    auto turn = host_.sign_in_turn();
+    EXPECT_TRUE(fake_.keychain().write({"com.corvanta.desktop", account_.id()}, "tok-2").ok());
+    EXPECT_TRUE(host_.store().set("active_account", std::optional<model::Account>(account_)).ok());
+    host_.sign_in(account_);
+    return test_support::Reply{.status = 204};
+  });
+  EXPECT_EQ(host_.call("sign_out"), Reply::null());
+  EXPECT_EQ(host_.signed_in(), account_);
+  EXPECT_EQ(stored_account(), account_);
+  auto kept = fake_.keychain().read({"com.corvanta.desktop", account_.id()});
+  ASSERT_TRUE(kept.ok());
+  EXPECT_EQ(*kept, std::optional<std::string>("tok-2"));
+  ASSERT_EQ(fake_.requests().size(), 1u);
+  EXPECT_EQ(fake_.requests()[0].header("authorization"), "Bearer tok-1");
+}
+
+TEST_F(SignOutTest, AKeychainThatCannotBeReadChangesNothing) {
+  ASSERT_TRUE(fake_.keychain().write({"com.corvanta.desktop", account_.id()}, "tok-1").ok());
+  fake_.on("POST", "/api/v1/auth/logout", test_support::Reply{.status = 204});
+  struct Case {
+    std::function<void(test_support::MemoryKeychain&)> arrange;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {[](auto& keychain) { keychain.set_locked(true, true); },
+       "Sign out failed. Unlock the keyring that holds your sign-in, then retry"},
+      {[](auto& keychain) { keychain.set_unreachable(true); }, "The secure credential store is unavailable"},
+  };
+  for (const auto& c : cases) {
+    c.arrange(fake_.keychain());
+    EXPECT_EQ(host_.call("sign_out"), Reply::failure(c.answer));
+    fake_.keychain().set_locked(false);
+    fake_.keychain().set_unreachable(false);
+    EXPECT_EQ(host_.signed_in(), account_) << c.answer;
+    EXPECT_EQ(stored_account(), account_) << c.answer;
+    EXPECT_TRUE(keeps_token()) << c.answer;
+  }
+  EXPECT_TRUE(fake_.requests().empty());
+  EXPECT_TRUE(host_.desktop_.changed_events().empty());
+  EXPECT_EQ(fake_.keychain().unlock_prompts(), 1);
+
+  // A keyring that opens when asked lets the sign-out through.
+  fake_.keychain().set_locked(true);
+  EXPECT_EQ(host_.call("sign_out"), Reply::null());
+  EXPECT_EQ(fake_.keychain().unlock_prompts(), 2);
+  EXPECT_EQ(host_.signed_in(), std::nullopt);
+  EXPECT_FALSE(keeps_token());
+  ASSERT_EQ(fake_.requests().size(), 1u);
+  EXPECT_EQ(fake_.requests()[0].header("authorization"), "Bearer tok-1");
 }
 
 TEST_F(SignOutTest, AStoreThatCannotBeWrittenKeepsTheAccountSignedIn) {

@@ -299,7 +299,7 @@ TEST_F(SignInTest, AnExchangeAnswerPastTheLimitFailsAndItsLogLineNamesTheLimit) 
   EXPECT_FALSE(active_account());
 }
 
-TEST_F(SignInTest, KeychainFailuresStopBeforeTheAccountIsStored) {
+TEST_F(SignInTest, ATokenTheKeychainCannotKeepIsGivenBackAndNothingIsStored) {
   struct Case {
     std::function<void(test_support::MemoryKeychain&)> arrange;
     const char* text;
@@ -307,19 +307,37 @@ TEST_F(SignInTest, KeychainFailuresStopBeforeTheAccountIsStored) {
   const Case cases[] = {
       {[](auto& keychain) { keychain.set_unreachable(true); }, "The secure credential store is unavailable"},
       {[](auto& keychain) { keychain.set_writes_fail(true); }, "Your secure credential store could not save the sign-in"},
+      // The keyring's own unlock prompt, dismissed.
+      {[](auto& keychain) { keychain.set_locked(true, true); }, "Your secure credential store could not save the sign-in"},
   };
+  fake_.on("POST", "/api/v1/auth/logout", Reply{.status = 204});
   for (const auto& c : cases) {
     std::string state = start();
     fake_.keychain().set_unreachable(false);
     fake_.keychain().set_writes_fail(false);
+    fake_.keychain().set_locked(false);
     c.arrange(fake_.keychain());
     auto done = identity::exchange(context(), link("c", state));
     ASSERT_FALSE(done.ok());
     EXPECT_EQ(done.error().text(), c.text);
+    const auto sent = fake_.requests().back();
+    EXPECT_EQ(sent.method + " " + sent.path, "POST /api/v1/auth/logout") << c.text;
+    EXPECT_EQ(sent.header("authorization"), "Bearer tok-1") << c.text;
   }
   EXPECT_FALSE(active_account());
   EXPECT_TRUE(signed_in_.empty());
   EXPECT_TRUE(events_.empty());
+
+  // A token the workspace would not take back is named in the log line.
+  fake_.on("POST", "/api/v1/auth/logout", Reply{.status = 500});
+  fake_.keychain().set_locked(false);
+  fake_.keychain().set_writes_fail(true);
+  identity::complete_sign_in(context(), link("c", start()));
+  ASSERT_EQ(failures_.size(), 1u);
+  EXPECT_EQ(failures_[0].text, "Your secure credential store could not save the sign-in");
+  ASSERT_EQ(failures_[0].causes.size(), 1u);
+  EXPECT_NE(failures_[0].causes[0].find("could not be given back"), std::string::npos) << failures_[0].causes[0];
+  EXPECT_EQ(failures_[0].causes[0].find("tok-1"), std::string::npos) << "the token stays out of the log";
 }
 
 TEST_F(SignInTest, AnAccountTheStateRefusesStaysStoredForTheNextStart) {
