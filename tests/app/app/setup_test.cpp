@@ -63,16 +63,18 @@ TEST_F(SetupTest, RestoresTheStoredAccount) {
   EXPECT_EQ(*account, ana());
 }
 
-TEST_F(SetupTest, PartialCopiesOfCapturesCutShortAreRemovedAndNothingElse) {
+TEST_F(SetupTest, CopiesOfCapturesCutShortAreRemovedAndNothingElse) {
   auto store = prepared_store();
   const auto folder = store.spool_directory() / std::string(64, 'a');
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "0b1c2d3e-4f50-4617-8829-3a4b5c6d7e8f.partial") << "cut short";
-  std::ofstream(folder / "0b1c2d3e-4f50-4617-8829-3a4b5c6d7e8f") << "a finished copy";
+  std::ofstream(folder / "1c2d3e4f-5061-4728-839a-4b5c6d7e8f90") << "a finished copy whose row was never written";
+  std::ofstream(folder / "notes.txt") << "no capture's";
   std::ofstream(store.spool_directory() / "stray.partial") << "not in an account's folder";
   started_app();
   EXPECT_FALSE(std::filesystem::exists(folder / "0b1c2d3e-4f50-4617-8829-3a4b5c6d7e8f.partial"));
-  EXPECT_TRUE(std::filesystem::exists(folder / "0b1c2d3e-4f50-4617-8829-3a4b5c6d7e8f"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "1c2d3e4f-5061-4728-839a-4b5c6d7e8f90"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
   EXPECT_TRUE(std::filesystem::exists(store.spool_directory() / "stray.partial"));
 }
 
