@@ -229,6 +229,19 @@ describe("sign-in", () => {
     expect(document.activeElement).toBe(document.body.querySelector("#workspace-url"));
   });
 
+  it("does not ask to finish in the browser on the sign-in screen that a sign-out leads to", async () => {
+    desktop.answer("snapshot", snapshotOf());
+    desktop.answer("sign_in", null);
+    const page = await start();
+    await page.find("form").trigger("submit");
+    desktop.answer("snapshot", signedIn());
+    await changed();
+    desktop.answer("snapshot", snapshotOf());
+    await changed();
+    expect(page.find("h1").text()).toBe("Sign in to Corvanta");
+    expect(page.text()).not.toContain("Finish signing in in your browser.");
+  });
+
   it("reaches the main layout when the program reports the account", async () => {
     desktop.answer("snapshot", snapshotOf());
     desktop.answer("sign_in", null);
