@@ -208,9 +208,13 @@ export const isMac = (globalThis.navigator?.userAgent ?? "").includes("Mac");
 
 export const twoFactorRequired = ref(false);
 
+// Tells whether the error was the two-factor refusal, so that a caller can
+// leave its sentence to the banner.
 export function noteTwoFactor(error) {
   const text = typeof error === "string" ? error : error?.message;
-  if (text === TWO_FACTOR_TEXT) twoFactorRequired.value = true;
+  if (text !== TWO_FACTOR_TEXT) return false;
+  twoFactorRequired.value = true;
+  return true;
 }
 
 // The library's defaults are the page's retry rules: a failed list load is

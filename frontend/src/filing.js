@@ -75,6 +75,16 @@ export function filingDestination(client, folder, job, item) {
   return destination
 }
 
+// A file name in two parts, of which only the first gives way in a narrow
+// column: names waiting together often differ only near their end
+// (Ann_Co_2024_Tax_Return.pdf, Ann_Co_2024_W2_Summary.pdf).
+const NAME_END_LENGTH = 10
+export function splitNameEnd(name) {
+  const characters = [...name]
+  const cut = Math.max(characters.length - NAME_END_LENGTH, 0)
+  return { start: characters.slice(0, cut).join(''), end: characters.slice(cut).join('') }
+}
+
 // The folder names in "PDFs saved to {} show here.": the last non-empty
 // component of each watched path, whichever separator it uses.
 export function watchedFolderNames(folders) {

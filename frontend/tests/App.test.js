@@ -4,7 +4,7 @@ import { QueryObserver } from "@tanstack/vue-query";
 import { TWO_FACTOR_TEXT, twoFactorRequired } from "../src/desktop.js";
 import { accountOf, installFakeDesktop, queueItemOf, snapshotOf } from "./support/fakeDesktop.js";
 import { mountApp } from "./support/mountApp.js";
-import { buttonByText, settle } from "./support/page.js";
+import { buttonByText, giveListRoom, settle } from "./support/page.js";
 
 let desktop;
 let mounted;
@@ -14,6 +14,7 @@ beforeEach(() => {
 afterEach(() => {
   mounted?.wrapper.unmount();
   mounted = null;
+  document.body.innerHTML = "";
   desktop.uninstall();
   vi.restoreAllMocks();
   twoFactorRequired.value = false;
@@ -229,6 +230,19 @@ describe("sign-in", () => {
     expect(document.activeElement).toBe(document.body.querySelector("#workspace-url"));
   });
 
+  it("does not ask to finish in the browser on the sign-in screen that a sign-out leads to", async () => {
+    desktop.answer("snapshot", snapshotOf());
+    desktop.answer("sign_in", null);
+    const page = await start();
+    await page.find("form").trigger("submit");
+    desktop.answer("snapshot", signedIn());
+    await changed();
+    desktop.answer("snapshot", snapshotOf());
+    await changed();
+    expect(page.find("h1").text()).toBe("Sign in to Corvanta");
+    expect(page.text()).not.toContain("Finish signing in in your browser.");
+  });
+
   it("reaches the main layout when the program reports the account", async () => {
     desktop.answer("snapshot", snapshotOf());
     desktop.answer("sign_in", null);
@@ -373,6 +387,22 @@ describe("two-factor banner", () => {
     stop();
   });
 
+  it("says once that opening a file for editing needs it, and Try again clears it", async () => {
+    giveListRoom();
+    const file = { uuid: "00000000-0000-4000-8000-000000000201", name: "Return 2024.pdf", size: 2048, updated_at: null, locked: null, web_url: "https://acme.corvanta.test/f/1" };
+    desktop.answer("open_for_editing", () => {
+      throw TWO_FACTOR_TEXT;
+    });
+    await openBirch(signedIn(), [file]);
+    const times = () => document.body.textContent.split(TWO_FACTOR_TEXT).length - 1;
+    buttonByText("Return 2024.pdf").click();
+    await settle();
+    expect(times()).toBe(1);
+    buttonByText("Try again").click();
+    await settle();
+    expect(times()).toBe(0);
+  });
+
   it("stays across signing out and in until Try again", async () => {
     twoFactorRequired.value = true;
     desktop.answer("snapshot", snapshotOf());
@@ -383,22 +413,22 @@ describe("two-factor banner", () => {
   });
 });
 
+const birch = { uuid: "00000000-0000-4000-8000-000000000001", name: "Birch Harbor" };
+const title = () => document.body.querySelector(".toolbar-title")?.textContent.trim();
+
+async function openBirch(snapshot, files = []) {
+  desktop.answer("browse_clients", { data: [birch], next_page: null });
+  desktop.answer("browse_folders", { data: [], next_page: null });
+  desktop.answer("browse_files", { data: { files, next_page: null } });
+  desktop.answer("snapshot", snapshot);
+  mounted = await mountApp({ attachTo: document.body });
+  await settle();
+  buttonByText("Birch Harbor").click();
+  await settle();
+  expect(title()).toBe("Birch Harbor");
+}
+
 describe("selection", () => {
-  const birch = { uuid: "00000000-0000-4000-8000-000000000001", name: "Birch Harbor" };
-  const title = () => document.body.querySelector(".toolbar-title")?.textContent.trim();
-
-  async function openBirch(snapshot) {
-    desktop.answer("browse_clients", { data: [birch], next_page: null });
-    desktop.answer("browse_folders", { data: [], next_page: null });
-    desktop.answer("browse_files", { data: { files: [], next_page: null } });
-    desktop.answer("snapshot", snapshot);
-    mounted = await mountApp({ attachTo: document.body });
-    await settle();
-    buttonByText("Birch Harbor").click();
-    await settle();
-    expect(title()).toBe("Birch Harbor");
-  }
-
   afterEach(() => {
     mounted?.wrapper.unmount();
     mounted = null;

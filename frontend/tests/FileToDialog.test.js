@@ -114,6 +114,14 @@ describe('FileToDialog', () => {
     wrapper.unmount()
   })
 
+  it('opens a suggested Client on its first control, where Enter cannot close it unfiled', async () => {
+    fakeApi(workspace())
+    const { wrapper } = mountPage(FileToDialog, { account: 'acct', file: watched, suggested: birch, recent: [] })
+    await settle()
+    expect(document.activeElement).toBe(buttonByText('Change'))
+    wrapper.unmount()
+  })
+
   it('shows the folder failure with Retry and leaves out the Job section when Jobs fail', async () => {
     let failFolders = true
     const api = fakeApi(workspace({

@@ -1,7 +1,7 @@
 // The built page in the program's window at its minimum width, where the
 // engine's layout decides what a user can read and reach: a long Client name
 // in the breadcrumb, a folder row reached by the keyboard, and the To file
-// list with its fixed columns.
+// list with its fixed columns and names that differ only near their end.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -38,6 +38,10 @@ json snapshot() {
           {"queue", json::array()},
           {"edits", json::array()},
           {"to_file", json::array({{{"id", "w1"}, {"file_name", "BirchHarbor_2024_Tax_Return.pdf"},
+                                    {"file_size", 4096}, {"detected_at", 1765000000}},
+                                   {{"id", "w2"}, {"file_name", "Ann_Co_2024_Tax_Return.pdf"},
+                                    {"file_size", 4096}, {"detected_at", 1765000000}},
+                                   {{"id", "w3"}, {"file_name", "Ann_Co_2024_W2_Summary.pdf"},
                                     {"file_size", 4096}, {"detected_at", 1765000000}}})},
           {"version", "0.1.11"},
           {"update", nullptr}};
@@ -94,14 +98,34 @@ constexpr const char* open_to_file = R"js(
 )js";
 // The columns of the To file list: the name keeps room to be read and
 // clicked, each heading fits its column or ends in an ellipsis there and
-// stands over it, and the row's buttons stay inside the row.
+// stands over it, and the row's buttons stay inside the row. Of each name,
+// what a user reads (the engine gives the characters that an ellipsis
+// stands for no width) and what its hover shows.
 constexpr const char* report_to_file = R"js(
   {
     const row = document.querySelector("[data-row=to-file]");
     const suggested = row && row.querySelector("[data-suggested]");
     if (suggested && suggested.textContent.trim()) {
       const header = [...row.parentElement.querySelector(".sticky").children];
-      const cells = [...row.children].filter((e) => e.tagName !== "svg");
+      const cellsOf = (line) => [...line.children].filter((e) => e.tagName !== "svg");
+      const cells = cellsOf(row);
+      const shownText = (root) => {
+        const end = root.getBoundingClientRect().right;
+        const glyph = document.createRange();
+        const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+        let shown = "";
+        while (walker.nextNode()) {
+          const node = walker.currentNode;
+          for (let i = 0; i < node.length; i += 1) {
+            glyph.setStart(node, i);
+            glyph.setEnd(node, i + 1);
+            const box = glyph.getBoundingClientRect();
+            if (box.width > 0 && box.right <= end + 0.5) shown += node.data[i];
+          }
+        }
+        return shown;
+      };
+      const names = [...document.querySelectorAll("[data-row=to-file]")].map((line) => cellsOf(line)[0]);
       window.__corvanta.invoke("report", {
         step: "to-file",
         nameWidth: cells[0].getBoundingClientRect().width,
@@ -109,6 +133,8 @@ constexpr const char* report_to_file = R"js(
         headingsOverColumns: header.slice(1).map((e, i) =>
           Math.round(e.getBoundingClientRect().left) === Math.round(cells[i + 1].getBoundingClientRect().left)),
         rowFits: row.scrollWidth <= row.clientWidth,
+        namesShown: names.map(shownText),
+        namesOnHover: names.map((e) => e.title),
       });
     }
   }
@@ -228,6 +254,11 @@ TEST_F(WindowNarrowTest, AtItsMinimumWidthNamesStayReadableAndRowsShowTheirFocus
   EXPECT_EQ(list["headingsFit"], json::array({true, true, true, true, true}));
   EXPECT_EQ(list["headingsOverColumns"], json::array({true, true, true, true}));
   EXPECT_TRUE(list["rowFits"].get<bool>()) << "the row's buttons spill out of it";
+  const json& shown = list["namesShown"];
+  ASSERT_EQ(shown.size(), 3U);
+  EXPECT_NE(shown[1], shown[2]) << "two PDFs whose names differ near their end both read " << shown[1];
+  EXPECT_EQ(list["namesOnHover"], json::array({"BirchHarbor_2024_Tax_Return.pdf", "Ann_Co_2024_Tax_Return.pdf",
+                                               "Ann_Co_2024_W2_Summary.pdf"}));
 }
 
 }  // namespace
