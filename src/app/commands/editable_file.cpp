@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/network/answer_bounds.h"
 #include "model/json_codec.h"
 #include "model/queue_item.h"
 
@@ -61,7 +62,12 @@ void JsonCodec<commands::EditEnvelope>::write(JsonWriter& writer, const commands
   envelope_schema.write(writer, value);
 }
 Result<commands::EditEnvelope> JsonCodec<commands::EditEnvelope>::read(const JsonValue& value) {
-  return envelope_schema.read(value);
+  auto envelope = envelope_schema.read(value);
+  // The name is kept as the editing session's and shown on the page.
+  if (envelope) {
+    if (auto held = network::check_answer_text(envelope->data.name); !held) return std::move(held).error();
+  }
+  return envelope;
 }
 
 MODEL_JSON_INSTANTIATE(commands::EditEnvelope)

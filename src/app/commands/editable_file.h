@@ -7,6 +7,7 @@
 namespace commands {
 
 // The workspace's answer to GET "/files/{}/edit": {"data": EditableFile}.
+// A name longer than `network::answer_text_limit` fails the read.
 struct EditableFile {
   std::string name;
   std::uint32_t version = 0;

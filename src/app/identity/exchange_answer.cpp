@@ -1,5 +1,6 @@
 #include "app/identity/exchange_answer.h"
 
+#include "app/network/answer_bounds.h"
 #include "model/record_json.h"
 
 namespace identity {
@@ -10,12 +11,22 @@ const model::JsonRecord<Exchange> exchange_schema("Exchange", {
     model::json_field<&Exchange::account>("account"),
 });
 
+// The reader's messages may quote the answer, token included: they stay out.
+model::Error not_an_exchange() { return model::Error::network("the exchange answer is not a token and an account"); }
+
 }  // namespace
 
 model::Result<Exchange> read_exchange(std::string_view body) {
   auto value = model::parse_json(body);
-  if (!value) return std::move(value).error();
-  return exchange_schema.read(*value);
+  if (!value) return not_an_exchange();
+  auto exchanged = exchange_schema.read(*value);
+  if (!exchanged) return not_an_exchange();
+  // The origin is not the answer's: sign-in puts the typed one in its place.
+  const model::Account& account = exchanged->account;
+  for (const std::string* text : {&account.user_uuid, &account.tenant_id, &account.name, &account.workspace_name}) {
+    if (auto held = network::check_answer_text(*text); !held) return std::move(held).error();
+  }
+  return exchanged;
 }
 
 }  // namespace identity

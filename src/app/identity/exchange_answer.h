@@ -14,8 +14,10 @@ struct Exchange {
   model::Account account;
 };
 
-// Reads the answer body strictly (keys the reader does not know skipped);
-// fails with the reader's `Error::Json`.
+// Reads the answer body strictly (keys the reader does not know skipped).
+// Fails with `Error::Network` whose cause quotes nothing of the answer, which
+// holds the token; and so for an account whose texts, kept and shown at
+// every start, pass `network::answer_text_limit`, its cause naming the limit.
 model::Result<Exchange> read_exchange(std::string_view body);
 
 }  // namespace identity

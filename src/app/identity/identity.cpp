@@ -36,9 +36,8 @@ model::Result<Exchange> request_exchange(const std::string& origin, const nlohma
   if (!answer) return std::move(answer).error();
   if (answer->status < 200 || answer->status > 299) return model::Error::api(answer->status);
 
-  // The reader's messages may quote the answer, token included: they stay out.
   auto exchanged = read_exchange(answer->body);
-  if (!exchanged) return model::Error::network("the exchange answer is not a token and an account");
+  if (!exchanged) return std::move(exchanged).error();
   if (!network::sendable_token(exchanged->token)) {
     return model::Error::network("the exchange answer's token cannot be sent in a header");
   }

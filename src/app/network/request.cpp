@@ -1,5 +1,6 @@
 #include "app/network/request.h"
 
+#include "app/network/answer_bounds.h"
 #include "app/network/credential.h"
 #include "model/json_value.h"
 
@@ -55,6 +56,7 @@ model::Result<nlohmann::json> read_answer<nlohmann::json>(std::string_view body)
   auto value = model::parse_nlohmann_bounded(body);
   if (!value) return model::Error::network("the answer is nested too deeply");
   if (value->is_discarded()) return model::Error::network("the answer is not JSON");
+  if (auto held = check_answer_value(*value); !held) return std::move(held).error();
   return std::move(*value);
 }
 

@@ -33,13 +33,19 @@ model::Result<std::string> call_with_token(const model::Account& account, std::s
 
 // A 2xx body read as the record the caller expects. One that does not read
 // (an empty one too) is `Error::Network`, never a success; the cause names
-// no part of the body, which may hold anything.
+// no part of the body, which may hold anything. A record's reader refuses
+// texts past the bounds of app/network/answer_bounds.h with that module's
+// `Error::Network`, which is passed on as it is, naming the limit.
 template <typename T>
 model::Result<T> read_answer(std::string_view body) {
   auto record = model::from_json<T>(body);
-  if (!record) return model::Error::network("the answer is not the expected record");
+  if (!record && !record.error().is(model::Error::Kind::Network)) {
+    return model::Error::network("the answer is not the expected record");
+  }
   return record;
 }
+// A free value goes to the page, so it must also hold no more than the
+// bounds of app/network/answer_bounds.h.
 template <>
 model::Result<nlohmann::json> read_answer<nlohmann::json>(std::string_view body);
 

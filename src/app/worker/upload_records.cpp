@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/network/answer_bounds.h"
+
 namespace worker {
 
 std::optional<std::string> Transport::part_address(std::size_t index) const {
@@ -55,6 +57,17 @@ const JsonRecord<Envelope> envelope_schema("Envelope", {
     json_field<&Envelope::data>("data"),
 });
 
+// What the worker keeps of an answer in the queue item, which the page
+// shows (the session's uuid, the file's web address), holds no more than
+// any kept text of an answer. The storage addresses are neither kept nor
+// shown, and signed ones can be long.
+template <typename Record>
+Result<Record> within_bounds(Result<Record> record, std::string Record::*kept) {
+  if (!record) return record;
+  if (auto held = network::check_answer_text((*record).*kept); !held) return std::move(held).error();
+  return record;
+}
+
 }  // namespace
 
 void JsonCodec<Transport>::write(JsonWriter& writer, const Transport& value) { transport_schema.write(writer, value); }
@@ -62,7 +75,9 @@ Result<Transport> JsonCodec<Transport>::read(const JsonValue& value) { return tr
 void JsonCodec<RemoteFile>::write(JsonWriter& writer, const RemoteFile& value) {
   remote_file_schema.write(writer, value);
 }
-Result<RemoteFile> JsonCodec<RemoteFile>::read(const JsonValue& value) { return remote_file_schema.read(value); }
+Result<RemoteFile> JsonCodec<RemoteFile>::read(const JsonValue& value) {
+  return within_bounds(remote_file_schema.read(value), &RemoteFile::web_url);
+}
 void JsonCodec<RequestItemOutcome>::write(JsonWriter& writer, const RequestItemOutcome& value) {
   request_item_schema.write(writer, value);
 }
@@ -70,7 +85,9 @@ Result<RequestItemOutcome> JsonCodec<RequestItemOutcome>::read(const JsonValue& 
   return request_item_schema.read(value);
 }
 void JsonCodec<Session>::write(JsonWriter& writer, const Session& value) { session_schema.write(writer, value); }
-Result<Session> JsonCodec<Session>::read(const JsonValue& value) { return session_schema.read(value); }
+Result<Session> JsonCodec<Session>::read(const JsonValue& value) {
+  return within_bounds(session_schema.read(value), &Session::uuid);
+}
 void JsonCodec<Envelope>::write(JsonWriter& writer, const Envelope& value) { envelope_schema.write(writer, value); }
 Result<Envelope> JsonCodec<Envelope>::read(const JsonValue& value) { return envelope_schema.read(value); }
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <glib.h>
+
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,17 +19,37 @@ namespace platform::webview {
 // can take nothing else meanwhile; fetched through the page's loader it
 // crosses in small pieces. The page's bridge fetches each from its address
 // under the page's origin once; one not fetched within a minute (the page
-// went away) is dropped. Main thread only.
+// went away) is dropped, by a main-loop timer that runs while any answer
+// waits. Main thread only.
 class ParkedReplies {
  public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
   // Answers at least this long are parked.
   static constexpr std::size_t parked_from = 64 * 1024;
+  static constexpr std::chrono::steady_clock::duration unfetched_lifetime = std::chrono::minutes(1);
+  // The page fetches each answer as soon as it has its number, so only
+  // what one page load asks for at once need wait: the Snapshot (some 13 MB
+  // for a history of 10,000 items, and a few of them when changes come in
+  // quick succession) and the workspace lists on screen. Past either bound
+  // the oldest answers go first; the newest stays whatever its size, as the
+  // page is about to fetch it.
+  static constexpr std::size_t count_limit = 32;
+  static constexpr std::size_t byte_limit = std::size_t{64} << 20;
+
+  explicit ParkedReplies(Clock now = &std::chrono::steady_clock::now);
+  ~ParkedReplies();
+  ParkedReplies(const ParkedReplies&) = delete;
+  ParkedReplies& operator=(const ParkedReplies&) = delete;
 
   // Keeps `json` and answers its number.
   std::uint64_t park(std::string json);
   // The answer parked under the last component of `path` ("/reply/<number>"),
   // taken out; none for any other path or number.
   std::optional<std::string> take(std::string_view path);
+  // Drops the answers not fetched within `unfetched_lifetime`, and answers
+  // how long until the next one is due; none once nothing waits.
+  std::optional<std::chrono::steady_clock::duration> drop_expired();
 
   static constexpr std::string_view path_prefix = "/reply/";
 
@@ -34,9 +58,17 @@ class ParkedReplies {
     std::string json;
     std::chrono::steady_clock::time_point since;
   };
-  void drop_unfetched(std::chrono::steady_clock::time_point now);
+  void drop_over_bounds();
+  // While any answer waits, the main loop's timer runs `drop_expired` when
+  // the oldest is due.
+  void arm(std::chrono::steady_clock::duration delay);
+  static gboolean on_timer(gpointer self);
+
+  Clock now_;
+  // In the order parked, oldest first.
   std::map<std::uint64_t, Parked> parked_;
   std::uint64_t next_ = 1;
+  guint timer_ = 0;
 };
 
 }  // namespace platform::webview

@@ -80,10 +80,11 @@ struct Reply::Pending {
   }
 
   // The last holder may be any thread; the last references are dropped on
-  // the main thread, like every other WebKit call.
+  // the main thread, like every other WebKit call and the parked answers'
+  // timer.
   ~Pending() {
     answer(std::nullopt, "The command ended without an answer");
-    on_main_thread(nothing, new Answer{reply, context, {}, {}, {}, {}}, release);
+    on_main_thread(nothing, new Answer{reply, context, {}, {}, {}, std::move(parked)}, release);
   }
 };
 

@@ -179,4 +179,35 @@ TEST_F(BrowseTest, FailuresAreLoggedUnderTheirLabelsWhereTheyShouldBe) {
                             }));
 }
 
+TEST_F(BrowseTest, AnAnswerPastAPageBoundIsRefusedAndLoggedWhereFailuresAre) {
+  const std::string client = "/api/v1/clients/" + std::string(client_uuid);
+  std::string rows;
+  for (int i = 0; i <= 1'000; ++i) rows += (i == 0 ? "{\"uuid\":\"r\"}" : ",{\"uuid\":\"r\"}");
+  const Reply past_the_bound{.body = R"({"data":[)" + rows + R"(],"next_page":2})"};
+  fake_.on("GET", "/api/v1/clients/browse", past_the_bound);
+  fake_.on("GET", client + "/jobs", past_the_bound);
+  fake_.on("GET", client + "/folders", past_the_bound);
+  fake_.on("GET", client + "/files", past_the_bound);
+  fake_.on("POST", client + "/folders", past_the_bound);
+  fake_.on("PATCH", client + "/folders/" + folder_uuid, past_the_bound);
+  const model::Result<nlohmann::json> answers[] = {
+      commands::browse_clients(host_, "a", 0),
+      commands::browse_jobs(host_, client_uuid, 0),
+      commands::browse_folders(host_, client_uuid, std::nullopt, 0),
+      commands::browse_files(host_, client_uuid, std::nullopt, 0),
+      commands::create_folder(host_, client_uuid, std::nullopt, "x"),
+      commands::rename_folder(host_, client_uuid, folder_uuid, "x"),
+  };
+  const std::string connection = "The connection failed. Check your internet connection and retry";
+  const std::vector<std::string> causes{"the answer holds a list longer than the limit of 1000 items"};
+  for (const auto& answer : answers) {
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().text(), connection);
+    // The failure log's line carries the causes after the text.
+    EXPECT_EQ(answer.error().causes(), causes);
+  }
+  EXPECT_EQ(host_.logged(), (std::vector<std::pair<std::string, std::string>>{
+                                {"clients", connection}, {"folders", connection}, {"files", connection}}));
+}
+
 }  // namespace browse_test

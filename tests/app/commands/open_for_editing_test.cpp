@@ -244,6 +244,22 @@ TEST_F(OpenForEditingTest, WithoutACopyTheWorkspacesRefusalIsTheAnswer) {
   EXPECT_EQ(changed_events(), 0u);
 }
 
+TEST_F(OpenForEditingTest, ANamePastItsBoundIsRefusedAndNothingIsKept) {
+  offer(3, own_download(), std::string(1'021, 'n') + ".pdf");
+  serve("/downloads/budget", {.body = "v3"});
+  auto opened = open();
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().text(), connection_text);
+  EXPECT_EQ(opened.error().causes(),
+            std::vector<std::string>{"the answer holds a text longer than the limit of 1024 characters"});
+  EXPECT_TRUE(sessions().empty());
+  EXPECT_EQ(requests_to("/downloads/budget"), 0u);
+
+  offer(3, own_download(), std::string(1'020, 'n') + ".pdf");
+  ASSERT_TRUE(open().ok());
+  EXPECT_EQ(sessions().at(0).file_name.size(), 1'024u);
+}
+
 TEST_F(OpenForEditingTest, ArgumentsAndSignInAreCheckedBeforeAnyRequest) {
   auto bad_file = commands::open_for_editing(host_, "budget", folder_destination(), probe_);
   EXPECT_EQ(bad_file.error().text(), commands_test::unavailable);

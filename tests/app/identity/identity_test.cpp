@@ -299,6 +299,33 @@ TEST_F(SignInTest, AnExchangeAnswerPastTheLimitFailsAndItsLogLineNamesTheLimit) 
   EXPECT_FALSE(active_account());
 }
 
+TEST_F(SignInTest, AnAccountTextPastItsBoundIsRefusedBeforeAnythingIsStored) {
+  const std::string too_long(1'025, 'x');
+  for (const char* field : {"user_uuid", "tenant_id", "name", "workspace_name"}) {
+    auto answer = nlohmann::json::parse(exchange_reply_.body);
+    answer["account"][field] = too_long;
+    exchange_reply_.body = answer.dump();
+    identity::complete_sign_in(context(), link("c", start()));
+    ASSERT_FALSE(failures_.empty()) << field;
+    EXPECT_EQ(failures_.back().text, "The connection failed. Check your internet connection and retry") << field;
+    EXPECT_EQ(failures_.back().causes,
+              std::vector<std::string>{"the answer holds a text longer than the limit of 1024 characters"})
+        << field;
+    answer["account"][field] = std::string(1'024, 'x');
+    exchange_reply_.body = answer.dump();
+  }
+  EXPECT_EQ(failures_.size(), 4u);
+  EXPECT_TRUE(fake_.keychain().items().empty());
+  EXPECT_FALSE(active_account());
+  EXPECT_TRUE(signed_in_.empty());
+
+  // Every text at its bound.
+  identity::complete_sign_in(context(), link("c", start()));
+  EXPECT_EQ(failures_.size(), 4u);
+  ASSERT_TRUE(active_account());
+  EXPECT_EQ(active_account()->name, std::string(1'024, 'x'));
+}
+
 TEST_F(SignInTest, ATokenTheKeychainCannotKeepIsGivenBackAndNothingIsStored) {
   struct Case {
     std::function<void(test_support::MemoryKeychain&)> arrange;

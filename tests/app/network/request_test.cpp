@@ -222,3 +222,56 @@ TEST(ReadAnswerTest, AFreeJsonAnswerNestedPastTheLimitIsANetworkError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A JSON array of `count` copies of `item`.
+std::string list_of(std::size_t count, const std::string& item) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < count; ++i) text += (i == 0 ? "" : ",") + item;
+  return text + "]";
+}
+
+// A JSON string of `count` copies of `character`.
+std::string text_of(std::size_t count, const std::string& character) {
+  std::string text = "\"";
+  for (std::size_t i = 0; i < count; ++i) text += character;
+  return text + "\"";
+}
+
+TEST(ReadAnswerTest, AFreeJsonAnswerPastAPageBoundIsRefusedNamingTheLimit) {
+  const std::string e_acute = "\xC3\xA9";
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const std::string row = R"({"uuid":"0f8fad5b-d9cb-469f-a165-70867728950e","name":"Ann & Co"})";
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* limit;  // in the cause; nullptr when the answer is kept
+  };
+  const Case cases[] = {
+      {"a full page of rows", R"({"data":)" + list_of(1'000, row) + R"(,"next_page":2})", nullptr},
+      {"one row more", R"({"data":)" + list_of(1'001, row) + "}", "1000 items"},
+      {"a long list deep inside", R"({"data":[{"requests":[{"items":)" + list_of(1'001, "1") + "}]}]}",
+       "1000 items"},
+      {"1024 two-byte characters", text_of(1'024, e_acute), nullptr},
+      {"1024 four-byte characters", text_of(1'024, emoji), nullptr},
+      {"1025 characters", text_of(1'025, "a"), "1024 characters"},
+      {"a long text in a row", "[" + text_of(2'000, e_acute) + "]", "1024 characters"},
+      {"a long member name", "{" + text_of(1'025, "k") + ":1}", "1024 characters"},
+      // Nested lists, each within its bound, count their values together.
+      {"100000 values", list_of(369, list_of(270, "0")), nullptr},
+      {"one value more", list_of(100, list_of(999, "0")), "100000"},
+  };
+  for (const auto& c : cases) {
+    auto answer = network::read_answer<nlohmann::json>(c.body);
+    ASSERT_EQ(answer.ok(), c.limit == nullptr) << c.what;
+    if (c.limit == nullptr) continue;
+    EXPECT_TRUE(answer.error().is(Error::Kind::Network)) << c.what;
+    EXPECT_EQ(answer.error().text(), connection_text) << c.what;
+    ASSERT_FALSE(answer.error().causes().empty()) << c.what;
+    EXPECT_NE(answer.error().causes().front().find(std::string("limit of ") + c.limit), std::string::npos)
+        << c.what << ": " << answer.error().debug();
+  }
+}
+
+}  // namespace

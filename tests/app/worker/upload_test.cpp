@@ -289,6 +289,42 @@ TEST_F(Upload, StorageStatusesAreApiErrorsAsTheyCame) {
   }
 }
 
+TEST_F(Upload, KeepsNoTextOfAnAnswerPastItsBoundButSendsToLongSignedAddresses) {
+  const std::string too_long(1'025, 'x');
+  const std::string long_signature(4'000, 's');
+  struct Case {
+    const char* name;
+    Answer start;
+    std::string web_url;
+    bool completes;
+  };
+  const Case cases[] = {
+      {"session", {.uuid = too_long, .url = fake_.storage_url("/whole")}, "https://workspace.test/f/1", false},
+      {"web address", {.url = fake_.storage_url("/whole")}, "https://workspace.test/f/" + too_long, false},
+      {"storage address", {.url = fake_.storage_url("/whole?sig=" + long_signature)}, "https://workspace.test/f/1",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::QueueItem item = queue(1000);
+    start_answers(c.start);
+    complete_answers(session_uuid, c.web_url);
+    auto result = process(item);
+    ASSERT_EQ(result.ok(), c.completes);
+    const model::QueueItem kept = stored(item);
+    if (c.completes) {
+      EXPECT_EQ(kept.state, QueueState::Completed);
+      continue;
+    }
+    EXPECT_EQ(result.error().text(), "The connection failed. Check your internet connection and retry");
+    EXPECT_EQ(result.error().causes(),
+              std::vector<std::string>{"the answer holds a text longer than the limit of 1024 characters"});
+    EXPECT_EQ(kept.state, QueueState::Uploading);
+    EXPECT_NE(kept.session, too_long);
+    EXPECT_FALSE(kept.web_url);
+  }
+}
+
 TEST_F(Upload, SendsNothingToAnAddressOutsideObjectStorage) {
   model::QueueItem item = queue(1000);
   start_answers({.url = fake_.origin() + "/elsewhere"});
