@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -62,9 +63,22 @@ class LockedKeyring : public WorkerTest {
   ~LockedKeyring() override {
     if (bus_ != nullptr) g_object_unref(bus_);
   }
-  // Whatever a test left, the next finds the keyring open.
+  // Whatever a test left, the next finds the keyring open and the memory
+  // keychain in place.
   void TearDown() override {
     if (bus_ != nullptr && login_locked() == true) unlock();
+    if (with_memory_) network::testing::set_overrides(*with_memory_);
+  }
+
+  // The fake's token, kept by the real layer in the login collection.
+  void keep_token_in_the_keyring() {
+    with_memory_ = network::testing::overrides().value();
+    network::testing::Overrides real = *with_memory_;
+    real.keychain = nullptr;
+    network::testing::set_overrides(real);
+    auto saved = network::credential(account_);
+    ASSERT_TRUE(saved) << saved.error().debug();
+    ASSERT_TRUE(saved->set_password("t0ken-for-tests"));
   }
 
   // Locking needs no password, as a screen lock or the user's own menu does.
@@ -128,6 +142,7 @@ class LockedKeyring : public WorkerTest {
   }
 
   GDBusConnection* bus_ = nullptr;
+  std::optional<network::testing::Overrides> with_memory_;
 };
 
 TEST_F(LockedKeyring, HoldsTheQueueWithOneNoticeWithoutAskingAndUploadsOnceUnlocked) {
@@ -140,14 +155,7 @@ TEST_F(LockedKeyring, HoldsTheQueueWithOneNoticeWithoutAskingAndUploadsOnceUnloc
     lock();
     return fake_.store_object(request);
   });
-  // The fake's token, kept by the real layer in the login collection.
-  const network::testing::Overrides with_memory = network::testing::overrides().value();
-  network::testing::Overrides real = with_memory;
-  real.keychain = nullptr;
-  network::testing::set_overrides(real);
-  auto saved = network::credential(account_);
-  ASSERT_TRUE(saved) << saved.error().debug();
-  ASSERT_TRUE(saved->set_password("t0ken-for-tests"));
+  ASSERT_NO_FATAL_FAILURE(keep_token_in_the_keyring());
   auto worker = make_worker();
 
   // Each pass finds the item locked: no prompt is waited for (the session
@@ -177,20 +185,13 @@ TEST_F(LockedKeyring, HoldsTheQueueWithOneNoticeWithoutAskingAndUploadsOnceUnloc
   EXPECT_TRUE(sent == pattern(2 * part + 1)) << "the uploaded bytes differ from the file";
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(received("PUT", "/parts/" + std::to_string(n)).size(), 1u) << "part " << n;
   EXPECT_EQ(notices_.size(), 1u);
-  network::testing::set_overrides(with_memory);
 }
 
 TEST_F(LockedKeyring, AKeyringLockedAtLoginIsWaitedForNotTakenForASignedOutUser) {
   model::QueueItem item = queue(part);
   start_answers({.url = fake_.storage_url("/whole")});
   complete_answers(session_uuid);
-  const network::testing::Overrides with_memory = network::testing::overrides().value();
-  network::testing::Overrides real = with_memory;
-  real.keychain = nullptr;
-  network::testing::set_overrides(real);
-  auto saved = network::credential(account_);
-  ASSERT_TRUE(saved) << saved.error().debug();
-  ASSERT_TRUE(saved->set_password("t0ken-for-tests"));
+  ASSERT_NO_FATAL_FAILURE(keep_token_in_the_keyring());
   restart_daemon_locked();
 
   // The daemon shows no item of a collection locked since it was loaded:
@@ -221,17 +222,10 @@ TEST_F(LockedKeyring, AKeyringLockedAtLoginIsWaitedForNotTakenForASignedOutUser)
   worker.pass();
   EXPECT_EQ(stored(item).state, QueueState::Completed);
   EXPECT_EQ(notices_.size(), 1u);
-  network::testing::set_overrides(with_memory);
 }
 
 TEST_F(LockedKeyring, ASignOutAsksTheKeyringToOpenAndWithoutAnAnswerKeepsTheToken) {
-  const network::testing::Overrides with_memory = network::testing::overrides().value();
-  network::testing::Overrides real = with_memory;
-  real.keychain = nullptr;
-  network::testing::set_overrides(real);
-  auto saved = network::credential(account_);
-  ASSERT_TRUE(saved) << saved.error().debug();
-  ASSERT_TRUE(saved->set_password("t0ken-for-tests"));
+  ASSERT_NO_FATAL_FAILURE(keep_token_in_the_keyring());
   const platform::keychain::ItemName name{"com.corvanta.desktop", account_.id()};
   auto& keychain = platform::keychain::secret_service();
 
@@ -253,7 +247,6 @@ TEST_F(LockedKeyring, ASignOutAsksTheKeyringToOpenAndWithoutAnAnswerKeepsTheToke
     ASSERT_TRUE(read.ok()) << read.error().debug();
     EXPECT_EQ(read->value_or(""), "t0ken-for-tests");
   }
-  network::testing::set_overrides(with_memory);
 }
 
 }  // namespace
