@@ -69,7 +69,9 @@ class ProgramTest : public ::testing::Test {
     ASSERT_TRUE(process.wait_for_output(
         R"(page: reply to snapshot: value {"account":null,"settings":{"autostart":false,"recent_clients":[],)"))
         << process.output();
-    EXPECT_NE(process.output().find("page: loaded corvanta://app/index.html"), std::string::npos) << process.output();
+    // The page's script may send its first command before the engine reports
+    // the load finished.
+    EXPECT_TRUE(process.wait_for_output("page: loaded corvanta://app/index.html")) << process.output();
     EXPECT_EQ(process.output().find("policy violation"), std::string::npos) << process.output();
   }
 
