@@ -52,10 +52,9 @@ model::Result<Exchange> request_exchange(const std::string& origin, const nlohma
 model::Error give_back(const model::Account& account, std::string_view token, model::Error kept) {
   auto given = network::log_out(account, token);
   if (given || kept.message() == nullptr) return kept;
-  std::vector<std::string> causes = kept.causes();
-  causes.push_back("the issued token could not be given back: " + given.error().debug());
-  std::string cause;
-  for (const auto& each : causes) cause += (cause.empty() ? "" : "; ") + each;
+  // An `Error::Invalid` carries at most the one cause it was given.
+  std::string cause = kept.causes().empty() ? std::string() : kept.causes().front() + "; ";
+  cause += "the issued token could not be given back: " + given.error().debug();
   return model::Error::invalid(kept.message(), std::move(cause));
 }
 

@@ -148,7 +148,8 @@ class SessionKeychain final : public Keychain {
     if (*error != nullptr) return nullptr;
     GList* locked = nullptr;
     for (GList* at = found.get(); at != nullptr; at = at->next) {
-      if (secret_item_get_locked(static_cast<SecretItem*>(at->data))) locked = g_list_prepend(locked, g_object_ref(at->data));
+      auto* item = static_cast<SecretItem*>(at->data);
+      if (secret_item_get_locked(item)) locked = g_list_prepend(locked, g_object_ref(item));
     }
     auto holder = default_collection(service, error);
     if (*error != nullptr) {
