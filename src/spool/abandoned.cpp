@@ -1,12 +1,14 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 
-#include "model/paths.h"
 #include "model/uuid.h"
 #include "spool/spool.h"
+#include "store/held_connection.h"
 
 namespace spool {
 namespace {
@@ -19,44 +21,85 @@ bool is_capture_name(std::string_view name) {
          std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'F'; });
 }
 
-bool is_capture_copy(const std::filesystem::directory_entry& entry) {
-  std::error_code unreadable;
-  return is_capture_name(entry.path().filename().native()) &&
-         entry.symlink_status(unreadable).type() == std::filesystem::file_type::regular;
-}
+struct Copy {
+  std::filesystem::path path;
+  dev_t device;
+  ino_t inode;
+};
 
-// The account's capture copies that none of its queue rows names. A batch
-// renames each copy to its final name before its rows are written, so a
-// capture cut short leaves finished copies as well as a partial one.
-std::vector<std::filesystem::path> orphans(const store::Store& store, const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> copies;
+// The regular files of `folder` named as a capture names its copies; links
+// are not followed.
+std::vector<Copy> capture_copies(const std::filesystem::path& folder) {
+  std::vector<Copy> copies;
   std::error_code unreadable;
   for (std::filesystem::directory_iterator it(folder, unreadable), end; !unreadable && it != end;
        it.increment(unreadable)) {
-    if (is_capture_copy(*it)) copies.push_back(it->path());
+    struct stat status {};
+    if (is_capture_name(it->path().filename().native()) && ::lstat(it->path().c_str(), &status) == 0 &&
+        S_ISREG(status.st_mode)) {
+      copies.push_back({it->path(), status.st_dev, status.st_ino});
+    }
   }
-  if (copies.empty()) return copies;
-  // Rows that cannot be read might name one: all stay.
-  auto items = store.list(folder.filename().string());
-  if (!items) return {};
-  std::erase_if(copies, [&](const std::filesystem::path& copy) {
-    return std::any_of(items->begin(), items->end(),
-                       [&](const model::QueueItem& item) { return model::same_path(item.spool, copy); });
-  });
   return copies;
+}
+
+// Takes out of `copies` those that the stored `spool` path names: by the
+// copy's own name, in whatever spelling of its folder (the data folder
+// reached through a link one time and not the next), or as the very same
+// file.
+void drop_named_by(std::string_view spool, std::unordered_map<std::string, Copy>& copies) {
+  const std::filesystem::path named(spool);
+  copies.erase(named.filename().string());
+  struct stat status {};
+  if (copies.empty() || ::stat(named.c_str(), &status) != 0) return;
+  std::erase_if(copies, [&status](const auto& entry) {
+    return entry.second.device == status.st_dev && entry.second.inode == status.st_ino;
+  });
+}
+
+// The copies that no row of `account` names; none when the rows cannot be
+// read, and any copy might be named.
+std::vector<Copy> unnamed(const store::Store& store, const std::string& account, std::vector<Copy> copies) {
+  // Nearly every copy is named by its row's id, found in the index of ids
+  // whatever the length of the history.
+  std::unordered_map<std::string, Copy> left;
+  std::vector<std::string> names;
+  for (auto& copy : copies) {
+    names.push_back(copy.path.filename().string());
+    left.emplace(names.back(), std::move(copy));
+  }
+  auto named = store.ids_among(account, names);
+  if (!named) return {};
+  for (const auto& id : *named) left.erase(id);
+  if (left.empty()) return {};
+  // A copy without a row of its id (a capture cut short, or a row that names
+  // its copy otherwise) is kept if an unfinished row names it by its path.
+  // A finished row needs no copy: the worker removes those it names anyway.
+  auto walked = store.unfinished_spools(account, [&left](std::string_view spool) -> model::Status {
+    if (!left.empty()) drop_named_by(spool, left);
+    return {};
+  });
+  if (!walked) return {};
+  std::vector<Copy> orphans;
+  for (auto& entry : left) orphans.push_back(std::move(entry.second));
+  return orphans;
 }
 
 }  // namespace
 
 std::size_t remove_abandoned(const store::Store& store) {
+  // One connection for every account's lookups.
+  const store::HeldConnection one_connection(store);
   std::size_t removed = 0;
   std::error_code unreadable;
   for (std::filesystem::directory_iterator it(store.spool_directory(), unreadable), end; !unreadable && it != end;
        it.increment(unreadable)) {
     std::error_code not_a_folder;
     if (it->symlink_status(not_a_folder).type() != std::filesystem::file_type::directory) continue;
-    for (const auto& copy : orphans(store, it->path())) {
-      if (::unlink(copy.c_str()) == 0) ++removed;
+    auto copies = capture_copies(it->path());
+    if (copies.empty()) continue;
+    for (const auto& copy : unnamed(store, it->path().filename().string(), std::move(copies))) {
+      if (::unlink(copy.path.c_str()) == 0) ++removed;
     }
   }
   return removed;

@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "model/paths.h"
 #include "spool/spool.h"
 
 namespace spool {
@@ -35,8 +34,13 @@ void remove_finished_copies(const store::Store& store) {
       std::error_code unreadable;
       if (!copy.is_regular_file(unreadable)) return;
       auto item = store.item(account.path().filename().native(), copy.path().filename().native());
-      // The row must name this very file as its copy.
-      if (item && finished(item->state) && model::same_path(item->spool, copy.path())) ::unlink(copy.path().c_str());
+      // The row must name this very file as its copy, in whatever spelling
+      // of its folder (the data folder reached through a link one time and
+      // not the next).
+      std::error_code unnamed;
+      if (item && finished(item->state) && fs::equivalent(item->spool, copy.path(), unnamed)) {
+        ::unlink(copy.path().c_str());
+      }
     });
   });
 }

@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "store/connection.h"
 #include "store/held_connection.h"
 #include "store/rows.h"
@@ -56,6 +58,29 @@ model::Result<std::vector<QueueItem>> Store::list(const std::string& account) co
 model::Status Store::list_texts(const std::string& account, const TextVisitor& visit) const {
   return rows::each(directory_, "SELECT payload FROM queue WHERE account=?1 ORDER BY created_at, rowid", {account},
                     visit);
+}
+
+model::Result<std::vector<std::string>> Store::ids_among(const std::string& account,
+                                                        const std::vector<std::string>& ids) const {
+  std::vector<std::string> found;
+  // The cross join keeps SQLite from walking the account's rows instead of
+  // looking each id up.
+  auto walked = rows::each(directory_,
+                           "SELECT queue.id FROM json_each(?1) AS wanted CROSS JOIN queue ON queue.id = wanted.value "
+                           "WHERE queue.account=?2",
+                           {nlohmann::json(ids).dump(), account}, [&found](std::string_view id) -> model::Status {
+                             found.emplace_back(id);
+                             return {};
+                           });
+  if (!walked) return std::move(walked).error();
+  return found;
+}
+
+model::Status Store::unfinished_spools(const std::string& account, const TextVisitor& visit) const {
+  // The condition word for word as the index's, as in `unfinished`.
+  static const std::string query =
+      "SELECT json_extract(payload, '$.spool') FROM queue WHERE account=?1 AND " + unfinished_condition;
+  return rows::each(directory_, query, {account}, visit);
 }
 
 model::Result<std::vector<QueueItem>> Store::unfinished(const std::string& account) const {

@@ -113,11 +113,17 @@ TEST_F(Sweep, AtStartRemovesTheCaptureCopiesThatNoRowNames) {
   fs::create_symlink(outside, link);
   const fs::path subfolder = folder / model::new_uuid();
   fs::create_directory(subfolder);
+  // A copy whose id only another account's row holds.
+  auto misfiled = spool::capture(*store_, account_, dir_.path() / "files" / "unstored.pdf");
+  ASSERT_TRUE(misfiled) << misfiled.error().debug();
+  misfiled->account = other_account_;
+  ASSERT_TRUE(store_->insert(*misfiled).ok());
 
-  EXPECT_EQ(spool::remove_abandoned(*store_), 2u);
+  EXPECT_EQ(spool::remove_abandoned(*store_), 3u);
 
   EXPECT_FALSE(fs::exists(finished->spool));
   EXPECT_FALSE(fs::exists(partial));
+  EXPECT_FALSE(fs::exists(misfiled->spool));
   for (const auto& kept : {queued.spool, named.spool, outside, subfolder}) EXPECT_TRUE(fs::exists(kept)) << kept;
   for (const auto& other : others) EXPECT_TRUE(fs::exists(other)) << other;
   EXPECT_TRUE(fs::is_symlink(link));
@@ -128,6 +134,48 @@ TEST_F(Sweep, AtStartRemovesTheCaptureCopiesThatNoRowNames) {
   store_test::RawDatabase(store_->directory()).exec("UPDATE queue SET payload = '{' WHERE id = '" + queued.id + "'");
   EXPECT_EQ(spool::remove_abandoned(*store_), 0u);
   EXPECT_TRUE(fs::exists(unnamed->spool));
+}
+
+// The data folder reached through a link at one start and by its own path
+// at the next (or the other way round): rows name their copies in the
+// spelling of the start that captured them.
+TEST_F(Sweep, AFolderSpelledAnotherWayKeepsEveryCopyItsRowsName) {
+  const fs::path real = dir_.path() / "data";
+  const fs::path linked = dir_.path() / "linked-data";
+  fs::create_directory_symlink(real, linked);
+  for (const bool captured_through_link : {true, false}) {
+    auto capturing = store::Store::open(captured_through_link ? linked : real).value();
+    auto sweeping = store::Store::open(captured_through_link ? real : linked).value();
+    std::vector<fs::path> named;
+    for (const QueueState state : {QueueState::Queued, QueueState::Failed, QueueState::Completed}) {
+      spool_test::write_file(dir_.path() / "files" / "return.pdf", "return");
+      auto item = spool::capture(capturing, account_, dir_.path() / "files" / "return.pdf");
+      ASSERT_TRUE(item) << item.error().debug();
+      item->state = state;
+      ASSERT_TRUE(capturing.insert(*item).ok());
+      named.push_back(sweeping.spool_directory() / account_ / item->id);
+    }
+    // A row that names its copy through a link of another name than its id.
+    auto other = spool::capture(capturing, account_, dir_.path() / "files" / "return.pdf").value();
+    const std::string copy_name = other.id;
+    other.id = model::new_uuid();
+    other.spool = capturing.spool_directory() / account_ / "named-otherwise";
+    fs::create_symlink(copy_name, other.spool);
+    ASSERT_TRUE(capturing.insert(other).ok());
+    named.push_back(sweeping.spool_directory() / account_ / copy_name);
+    auto orphan = spool::capture(capturing, account_, dir_.path() / "files" / "return.pdf").value();
+
+    EXPECT_EQ(spool::remove_abandoned(sweeping), 1u) << captured_through_link;
+    for (const auto& copy : named) EXPECT_TRUE(fs::exists(copy)) << copy;
+    EXPECT_FALSE(fs::exists(orphan.spool));
+
+    // The finished one's copy goes once the worker sweeps finished items.
+    spool::remove_finished_copies(sweeping);
+    for (std::size_t n : {0, 1, 3}) EXPECT_TRUE(fs::exists(named[n])) << named[n];
+    EXPECT_FALSE(fs::exists(named[2])) << captured_through_link;
+    fs::remove_all(real / "spool");
+    fs::create_directories(real / "spool");
+  }
 }
 
 TEST_F(Sweep, DoesNothingWithoutASpool) {

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "platform/single_instance/guard.h"
 #include "process.h"
+#include "spool/spool.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
 
@@ -156,6 +158,40 @@ TEST_F(ProgramTest, AnUnreadableSignedInAccountStopsTheStart) {
   EXPECT_NE(running->output().find("Corvanta could not start: Saved data is invalid"), std::string::npos)
       << running->output();
   EXPECT_FALSE(window_viewable());
+}
+
+// Uploads queued at one start with the data folder reached through a link
+// (a home folder on another disk, say), and the next start by its own path,
+// or the other way round: the start-up sweep keeps every copy a row names.
+TEST_F(ProgramTest, AStartThroughAnotherSpellingOfTheDataFolderKeepsTheQueuedCopies) {
+  const auto linked_home = temp_.path() / "linked-data-home";
+  std::filesystem::create_directories(data_home());
+  std::filesystem::create_directory_symlink(data_home(), linked_home);
+  const std::string account(64, 'a');
+  const auto source = temp_.path() / "Return.pdf";
+  std::ofstream(source) << "%PDF-1.4 return";
+  for (const bool queued_through_link : {true, false}) {
+    std::vector<std::filesystem::path> queued;
+    std::filesystem::path abandoned;
+    {
+      auto store = store::Store::open((queued_through_link ? linked_home : data_home()) / "com.corvanta.desktop");
+      ASSERT_TRUE(store.ok());
+      for (int n = 0; n < 2; ++n) {
+        auto item = spool::capture(*store, account, source);
+        ASSERT_TRUE(item.ok()) << item.error().debug();
+        ASSERT_TRUE(store->insert(*item).ok());
+        queued.push_back(store_dir() / "spool" / account / item->id);
+      }
+      abandoned = spool::capture(*store, account, source).value().spool;
+    }
+    const auto started_home = queued_through_link ? data_home() : linked_home;
+    auto running = launch({"--background"}, {{"XDG_DATA_HOME", started_home.string()}});
+    expect_page_answered(*running);
+    for (const auto& copy : queued) EXPECT_TRUE(std::filesystem::exists(copy)) << copy << " " << queued_through_link;
+    EXPECT_FALSE(std::filesystem::exists(abandoned)) << "the sweep did not run";
+    running->signal(SIGTERM);
+    EXPECT_EQ(running->wait_exit(), 0) << running->output();
+  }
 }
 
 }  // namespace
