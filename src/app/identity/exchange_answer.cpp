@@ -1,6 +1,7 @@
 #include "app/identity/exchange_answer.h"
 
 #include "app/network/answer_bounds.h"
+#include "model/json_value.h"
 #include "model/record_json.h"
 
 namespace identity {
@@ -27,6 +28,15 @@ model::Result<Exchange> read_exchange(std::string_view body) {
     if (auto held = network::check_answer_text(*text); !held) return std::move(held).error();
   }
   return exchanged;
+}
+
+std::optional<std::string> issued_token(std::string_view body) {
+  auto value = model::parse_json(body);
+  if (!value || !value->is(model::JsonValue::Kind::Object)) return std::nullopt;
+  for (const auto& member : value->members()) {
+    if (member.name == "token" && member.value.is(model::JsonValue::Kind::String)) return member.value.text();
+  }
+  return std::nullopt;
 }
 
 }  // namespace identity

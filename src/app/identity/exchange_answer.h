@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,9 @@ struct Exchange {
 // holds the token; and so for an account whose texts, kept and shown at
 // every start, pass `network::answer_text_limit`, its cause naming the limit.
 model::Result<Exchange> read_exchange(std::string_view body);
+
+// The token of an answer that `read_exchange` refuses, when it carries one
+// all the same: the first text named "token" of an answer that is an object.
+std::optional<std::string> issued_token(std::string_view body);
 
 }  // namespace identity

@@ -17,8 +17,9 @@ namespace {
 constexpr const char* device_name = "Linux";
 
 // POSTs the exchange to the origin the attempt was started for; no bearer
-// token, and an unsuccessful status is only that status.
-model::Result<Exchange> request_exchange(const std::string& origin, const nlohmann::json& body) {
+// token, and an unsuccessful status is only that status. Answers the body
+// of a successful one.
+model::Result<std::string> request_exchange(const std::string& origin, const nlohmann::json& body) {
   auto http = network::client();
   if (!http) return std::move(http).error();
   auto address = url::parse(origin + "/api/v1/auth/desktop/exchange");
@@ -35,27 +36,33 @@ model::Result<Exchange> request_exchange(const std::string& origin, const nlohma
                            encoded);
   if (!answer) return std::move(answer).error();
   if (answer->status < 200 || answer->status > 299) return model::Error::api(answer->status);
-
-  auto exchanged = read_exchange(answer->body);
-  if (!exchanged) return std::move(exchanged).error();
-  if (!network::sendable_token(exchanged->token)) {
-    return model::Error::network("the exchange answer's token cannot be sent in a header");
-  }
-  return exchanged;
+  return std::move(answer->body);
 }
 
-// A token issued but not kept stays valid at the workspace with nobody
-// holding it: the workspace is told that this device is done with it. The
-// sign-in still fails with `kept`, a keychain's `Error::Invalid`; a token
-// that could not be given back is named among its causes for the failure
-// log.
-model::Error give_back(const model::Account& account, std::string_view token, model::Error kept) {
-  auto given = network::log_out(account, token);
-  if (given || kept.message() == nullptr) return kept;
-  // An `Error::Invalid` carries at most the one cause it was given.
-  std::string cause = kept.causes().empty() ? std::string() : kept.causes().front() + "; ";
-  cause += "the issued token could not be given back: " + given.error().debug();
-  return model::Error::invalid(kept.message(), std::move(cause));
+// `failure` with one more cause for the failure log. Only the two kinds
+// that a sign-in fails with once its token was issued occur here.
+model::Error with_cause(model::Error failure, std::string cause) {
+  if (failure.message() != nullptr) {
+    // An `Error::Invalid` carries at most the one cause it was given.
+    std::string causes = failure.causes().empty() ? std::string() : failure.causes().front() + "; ";
+    return model::Error::invalid(failure.message(), causes + cause);
+  }
+  if (!failure.is(model::Error::Kind::Network) || failure.causes().empty()) return failure;
+  std::vector<std::string> deeper(failure.causes().begin() + 1, failure.causes().end());
+  deeper.push_back(std::move(cause));
+  return model::Error::network(failure.causes().front(), std::move(deeper));
+}
+
+// A token issued to a sign-in that then fails stays valid at the workspace
+// with nobody holding it: the workspace at `origin` is told that this device
+// is done with it. The sign-in still fails with `failure`; a token that could
+// not be given back is named among its causes for the failure log.
+model::Error give_back(const std::string& origin, std::string_view token, model::Error failure) {
+  model::Account issuer;
+  issuer.origin = origin;
+  auto given = network::log_out(issuer, token);
+  if (given) return failure;
+  return with_cause(std::move(failure), "the issued token could not be given back: " + given.error().debug());
 }
 
 }  // namespace
@@ -85,14 +92,24 @@ model::Status exchange(const Context& context, std::string_view link) {
       {"device_id", *device},
       {"device_name", device_name},
   };
-  auto exchanged = request_exchange(attempt->origin, body);
-  if (!exchanged) return std::move(exchanged).error();
+  auto answer = request_exchange(attempt->origin, body);
+  if (!answer) return std::move(answer).error();
+  auto exchanged = read_exchange(*answer);
+  if (!exchanged) {
+    // The rest of the answer may be refused while its token was issued all
+    // the same.
+    if (auto token = issued_token(*answer)) return give_back(attempt->origin, *token, std::move(exchanged).error());
+    return std::move(exchanged).error();
+  }
+  if (!network::sendable_token(exchanged->token)) {
+    return model::Error::network("the exchange answer's token cannot be sent in a header");
+  }
 
   // Everything keyed by the account follows the address typed at sign-in.
   model::Account account = std::move(exchanged->account);
   account.origin = attempt->origin;
   auto entry = network::credential(account);
-  if (!entry) return give_back(account, exchanged->token, std::move(entry).error());
+  if (!entry) return give_back(account.origin, exchanged->token, std::move(entry).error());
   bool kept = false;
   auto made = context.set_account(account, [&]() -> model::Status {
     if (auto saved = entry->set_password(exchanged->token); !saved) {
@@ -102,7 +119,7 @@ model::Status exchange(const Context& context, std::string_view link) {
     return context.store.set("active_account", std::optional<model::Account>(account));
   });
   // Given back outside the sign-in's turn: a sign-out need not wait on it.
-  if (!made && !kept) return give_back(account, exchanged->token, std::move(made).error());
+  if (!made && !kept) return give_back(account.origin, exchanged->token, std::move(made).error());
   if (!made) return std::move(made).error();
   context.emit_changed();
   context.show();

@@ -301,6 +301,7 @@ TEST_F(SignInTest, AnExchangeAnswerPastTheLimitFailsAndItsLogLineNamesTheLimit) 
 
 TEST_F(SignInTest, AnAccountTextPastItsBoundIsRefusedBeforeAnythingIsStored) {
   const std::string too_long(1'025, 'x');
+  fake_.on("POST", "/api/v1/auth/logout", Reply{.status = 204});
   for (const char* field : {"user_uuid", "tenant_id", "name", "workspace_name"}) {
     auto answer = nlohmann::json::parse(exchange_reply_.body);
     answer["account"][field] = too_long;
@@ -365,6 +366,52 @@ TEST_F(SignInTest, ATokenTheKeychainCannotKeepIsGivenBackAndNothingIsStored) {
   ASSERT_EQ(failures_[0].causes.size(), 1u);
   EXPECT_NE(failures_[0].causes[0].find("could not be given back"), std::string::npos) << failures_[0].causes[0];
   EXPECT_EQ(failures_[0].causes[0].find("tok-1"), std::string::npos) << "the token stays out of the log";
+}
+
+TEST_F(SignInTest, ATokenIssuedWithAnAnswerThatIsRefusedIsGivenBack) {
+  const std::string long_name(2'000, 'x');
+  struct Case {
+    std::string body;
+    bool carries_token;
+  };
+  const Case cases[] = {
+      {R"({"token":"tok-1","account":{"user_uuid":"u-1","tenant_id":"t-1","name":")" + long_name +
+           R"(","workspace_name":"Acme"}})",
+       true},
+      {R"({"account":{"user_uuid":"u-1"},"token":"tok-1"})", true},
+      {R"({"token":"tok-1"})", true},
+      {R"({"token":7,"account":{}})", false},
+      {R"(["tok-1"])", false},
+      {"tok-1", false},
+  };
+  fake_.on("POST", "/api/v1/auth/logout", Reply{.status = 204});
+  for (const auto& c : cases) {
+    exchange_reply_.body = c.body;
+    const std::size_t sent_before = fake_.requests().size();
+    auto done = identity::exchange(context(), link("c", start()));
+    ASSERT_FALSE(done.ok()) << c.body;
+    EXPECT_EQ(done.error().text(), "The connection failed. Check your internet connection and retry") << c.body;
+    const auto sent = fake_.requests();
+    ASSERT_EQ(sent.size(), sent_before + (c.carries_token ? 2 : 1)) << c.body;
+    if (c.carries_token) {
+      EXPECT_EQ(sent.back().method + " " + sent.back().path, "POST /api/v1/auth/logout") << c.body;
+      EXPECT_EQ(sent.back().header("authorization"), "Bearer tok-1") << c.body;
+    }
+  }
+  EXPECT_TRUE(fake_.keychain().items().empty());
+  EXPECT_FALSE(active_account());
+  EXPECT_TRUE(signed_in_.empty());
+
+  // A token the workspace would not take back is named in the log line,
+  // after the reason the answer was refused.
+  fake_.on("POST", "/api/v1/auth/logout", Reply{.status = 500});
+  exchange_reply_.body = cases[0].body;
+  identity::complete_sign_in(context(), link("c", start()));
+  ASSERT_EQ(failures_.size(), 1u);
+  ASSERT_EQ(failures_[0].causes.size(), 2u);
+  EXPECT_EQ(failures_[0].causes[0], "the answer holds a text longer than the limit of 1024 characters");
+  EXPECT_NE(failures_[0].causes[1].find("could not be given back"), std::string::npos) << failures_[0].causes[1];
+  EXPECT_EQ(failures_[0].causes[1].find("tok-1"), std::string::npos) << "the token stays out of the log";
 }
 
 TEST_F(SignInTest, AnAccountTheStateRefusesStaysStoredForTheNextStart) {
