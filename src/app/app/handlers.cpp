@@ -64,7 +64,12 @@ void on_open_url(Application& app, const std::string& link) {
   if (!app.hooks().sign_in_link) return;
   // The exchange waits on the network, and its link expires: it must not
   // queue behind commands that wait on the network too.
-  app.runtime().spawn_apart([&app, link] { app.hooks().sign_in_link(app, link); });
+  if (app.runtime().spawn_apart([&app, link] { app.hooks().sign_in_link(app, link); })) return;
+  // No thread could take the link: the sign-in ends here, as a failed one
+  // does, rather than leaving the user waiting on it.
+  const auto refused = model::Error::invalid("Start sign-in again", "no thread could be started for the sign-in");
+  log_failure(app, "sign-in", refused);
+  emit_sign_in_failed(app, refused.text());
 }
 
 bool is_program_link(std::string_view argument) {

@@ -38,7 +38,8 @@ void on_run_event(Application& app, RunEvent event);
 // scheme goes to `on_open_url`; the window is shown in any case.
 void on_second_instance(Application& app, const std::vector<std::string>& arguments,
                         const std::string& working_directory);
-// A link of the program's scheme: starts one sign-in task for it.
+// A link of the program's scheme: starts one sign-in task for it; with no
+// thread to run it, the sign-in fails at once, logged and told to the page.
 void on_open_url(Application& app, const std::string& link);
 
 // Whether `argument` is a link of the program's scheme with something after

@@ -16,7 +16,7 @@ struct Hooks {
   // never awaited or stopped (the upload worker, the update loop).
   std::vector<std::function<void(Application&)>> background_tasks;
   // The sign-in task for one received link of the program's scheme, run on
-  // the runtime's blocking pool by `app::on_open_url` (it waits on the
+  // the runtime's lane apart by `app::on_open_url` (it waits on the
   // network). Without it links are dropped.
   std::function<void(Application&, const std::string& link)> sign_in_link;
   // The page's command handler; without it every command is not found.

@@ -27,13 +27,17 @@ constexpr auto idle_end = 10s;
 
 Runtime::Runtime() : Runtime(processors(), blocking_limit) {}
 
-Runtime::Runtime(unsigned workers, unsigned blocking)
-    : workers_(workers), blocking_(blocking, idle_end), dialogs_(dialog_limit, idle_end) {}
+Runtime::Runtime(unsigned workers, unsigned blocking, BlockingPool::ThreadStarter start_thread)
+    : workers_(workers),
+      blocking_(blocking, idle_end, start_thread),
+      dialogs_(dialog_limit, idle_end, start_thread),
+      apart_(1, idle_end, std::move(start_thread)) {}
 
 Runtime::~Runtime() {
   workers_.join();
   blocking_.join();
   dialogs_.join();
+  apart_.join();
   std::lock_guard lock(own_mutex_);
   for (auto& thread : own_) thread->join();
 }
@@ -44,15 +48,7 @@ bool Runtime::spawn_blocking(std::function<void()> job) { return blocking_.post(
 
 bool Runtime::spawn_dialog(std::function<void()> job) { return dialogs_.post(std::move(job)); }
 
-void Runtime::spawn_apart(std::function<void()> job) {
-  asio::thread_pool* lane = nullptr;
-  {
-    std::lock_guard lock(own_mutex_);
-    if (!apart_) apart_ = own_.emplace_back(std::make_unique<asio::thread_pool>(1)).get();
-    lane = apart_;
-  }
-  asio::post(*lane, std::move(job));
-}
+bool Runtime::spawn_apart(std::function<void()> job) { return apart_.post(std::move(job)); }
 
 asio::thread_pool& Runtime::own_thread() {
   std::lock_guard lock(own_mutex_);
@@ -63,11 +59,13 @@ void Runtime::stop() {
   workers_.stop();
   blocking_.stop();
   dialogs_.stop();
+  apart_.stop();
   std::lock_guard lock(own_mutex_);
   for (auto& thread : own_) thread->stop();
   workers_.join();
   blocking_.join();
   dialogs_.join();
+  apart_.join();
   for (auto& thread : own_) thread->join();
 }
 

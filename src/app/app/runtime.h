@@ -22,8 +22,11 @@ class Runtime {
  public:
   // One worker per processor; up to 512 threads for blocking work.
   Runtime();
-  // `blocking` bounds the pool for blocking work.
-  Runtime(unsigned workers, unsigned blocking);
+  // `blocking` bounds the pool for blocking work; `start_thread` starts the
+  // threads of the pools that grow and shrink (the blocking work, the
+  // dialogs and the lane apart).
+  Runtime(unsigned workers, unsigned blocking,
+          BlockingPool::ThreadStarter start_thread = BlockingPool::start_detached);
   // Joins every pool after its queued work; tasks that never end keep it
   // waiting, which is why the program leaves without destroying it.
   ~Runtime();
@@ -44,8 +47,9 @@ class Runtime {
   [[nodiscard]] bool spawn_dialog(std::function<void()> job);
   // A job that may block but must not queue behind the blocking pool's long
   // ones (a sign-in link expires while commands wait on the network): such
-  // jobs take turns on one thread of their own.
-  void spawn_apart(std::function<void()> job);
+  // jobs take turns on one thread of their own. False as for
+  // `spawn_blocking`.
+  [[nodiscard]] bool spawn_apart(std::function<void()> job);
   // A new thread for one long-lived loop alone (the upload worker's passes,
   // the single-instance listener, the update checks), which no pool's load
   // can hold up.
@@ -62,7 +66,7 @@ class Runtime {
   BlockingPool dialogs_;
   std::mutex own_mutex_;
   std::vector<std::unique_ptr<asio::thread_pool>> own_;
-  asio::thread_pool* apart_ = nullptr;
+  BlockingPool apart_;
 };
 
 }  // namespace app

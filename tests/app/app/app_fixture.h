@@ -21,6 +21,9 @@ class AppFixture : public ::testing::Test {
   // On a runtime of the program's own size rather than a small one.
   struct ProgramRuntime {};
   explicit AppFixture(ProgramRuntime) : runtime_() {}
+  // On a small runtime whose growing pools start their threads with
+  // `start_thread`.
+  explicit AppFixture(app::BlockingPool::ThreadStarter start_thread) : runtime_(2, 2, std::move(start_thread)) {}
 
   app::Folders folders() const {
     return {temp_.path() / "data", temp_.path() / "data" / "logs", temp_.path() / "instance"};

@@ -87,6 +87,30 @@ TEST_F(SignInHookTest, AFailedLinkIsLoggedAndReportedToThePage) {
   EXPECT_TRUE(fake_.requests().empty());
 }
 
+// The system has no thread to spare for the link's sign-in.
+class NoThreadForSignInTest : public app_test::AppFixture {
+ protected:
+  NoThreadForSignInTest() : AppFixture([](std::function<void()>) { return false; }) {
+    hooks_.sign_in_link = [this](app::Application&, const std::string&) { ++ran_; };
+  }
+  int ran_ = 0;
+};
+
+TEST_F(NoThreadForSignInTest, ALinkWithNoThreadToRunItFailsTheSignIn) {
+  auto& app = started_app();
+  app::on_open_url(app, "corvanta-desktop://login/exchange?code=c&state=s");
+  ASSERT_EQ(shell_.events.size(), 1u);
+  EXPECT_EQ(shell_.events.front().event, "desktop:sign-in-failed");
+  EXPECT_EQ(shell_.events.front().payload, "Start sign-in again");
+  std::ifstream file(folders().logs / "corvanta.log");
+  std::stringstream log;
+  log << file.rdbuf();
+  EXPECT_NE(log.str().find(" 0.1.11 sign-in: Start sign-in again | no thread could be started for the sign-in\n"),
+            std::string::npos)
+      << log.str();
+  EXPECT_EQ(ran_, 0);
+}
+
 TEST_F(SignInHookTest, ASignInThatLandsWhileASignOutWaitsOnTheWorkspaceStays) {
   fake_.on("POST", "/api/v1/auth/desktop/exchange",
            Reply{.body = R"({"token":"tok-new","account":{"user_uuid":"u","tenant_id":"t","name":"Ada",)"
