@@ -46,12 +46,15 @@ std::vector<Copy> capture_copies(const std::filesystem::path& folder) {
 // Takes out of `copies` those that the stored `spool` path names: by the
 // copy's own name, in whatever spelling of its folder (the data folder
 // reached through a link one time and not the next), or as the very same
-// file.
+// file. A path named as a capture names its copy names the copy of that
+// name; only a path of another name, which no capture gives, may reach a
+// copy through a link, and only such a path is looked up on disk.
 void drop_named_by(std::string_view spool, std::unordered_map<std::string, Copy>& copies) {
   const std::filesystem::path named(spool);
-  copies.erase(named.filename().string());
+  const std::string name = named.filename().string();
+  copies.erase(name);
   struct stat status {};
-  if (copies.empty() || ::stat(named.c_str(), &status) != 0) return;
+  if (copies.empty() || is_capture_name(name) || ::stat(named.c_str(), &status) != 0) return;
   std::erase_if(copies, [&status](const auto& entry) {
     return entry.second.device == status.st_dev && entry.second.inode == status.st_ino;
   });
@@ -72,10 +75,9 @@ std::vector<Copy> unnamed(const store::Store& store, const std::string& account,
   if (!named) return {};
   for (const auto& id : *named) left.erase(id);
   if (left.empty()) return {};
-  // A copy without a row of its id (a capture cut short, or a row that names
-  // its copy otherwise) is kept if an unfinished row names it by its path.
-  // A finished row needs no copy: the worker removes those it names anyway.
-  auto walked = store.unfinished_spools(account, [&left](std::string_view spool) -> model::Status {
+  // Only a copy without a row of its id (a capture cut short, or one that a
+  // row names otherwise) needs the rows' paths.
+  auto walked = store.list_spools(account, [&left](std::string_view spool) -> model::Status {
     if (!left.empty()) drop_named_by(spool, left);
     return {};
   });

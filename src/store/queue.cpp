@@ -76,11 +76,9 @@ model::Result<std::vector<std::string>> Store::ids_among(const std::string& acco
   return found;
 }
 
-model::Status Store::unfinished_spools(const std::string& account, const TextVisitor& visit) const {
-  // The condition word for word as the index's, as in `unfinished`.
-  static const std::string query =
-      "SELECT json_extract(payload, '$.spool') FROM queue WHERE account=?1 AND " + unfinished_condition;
-  return rows::each(directory_, query, {account}, visit);
+model::Status Store::list_spools(const std::string& account, const TextVisitor& visit) const {
+  return rows::each(directory_, "SELECT json_extract(payload, '$.spool') FROM queue WHERE account=?1", {account},
+                    visit);
 }
 
 model::Result<std::vector<QueueItem>> Store::unfinished(const std::string& account) const {

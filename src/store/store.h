@@ -51,10 +51,10 @@ class Store {
   // of ids without reading any record.
   model::Result<std::vector<std::string>> ids_among(const std::string& account,
                                                     const std::vector<std::string>& ids) const;
-  // The `spool` path that each row of `unfinished` names, as stored, without
-  // reading the rest of its record; a row without one as text fails the
-  // walk, as in `list_texts`.
-  model::Status unfinished_spools(const std::string& account, const TextVisitor& visit) const;
+  // The `spool` path that each of the account's rows names, as stored,
+  // without decoding the rest of its record; a row without one as text fails
+  // the walk, as in `list_texts`.
+  model::Status list_spools(const std::string& account, const TextVisitor& visit) const;
   model::Status save(const model::QueueItem& item) const;
   // `save` for an upload's progress after each stored part, without waiting
   // for the disk: a power cut can lose the last part's tag, and that part is
