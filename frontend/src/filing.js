@@ -75,14 +75,25 @@ export function filingDestination(client, folder, job, item) {
   return destination
 }
 
-// A file name in two parts, of which only the first gives way in a narrow
-// column: names waiting together often differ only near their end
-// (Ann_Co_2024_Tax_Return.pdf, Ann_Co_2024_W2_Summary.pdf).
-const NAME_END_LENGTH = 10
-export function splitNameEnd(name) {
-  const characters = [...name]
-  const cut = Math.max(characters.length - NAME_END_LENGTH, 0)
-  return { start: characters.slice(0, cut).join(''), end: characters.slice(cut).join('') }
+// A waiting PDF's name shows whole up to this many characters, on as many
+// lines as a narrow column needs: names waiting together differ anywhere (a
+// year, a letter, their end). A longer one is cut after three lines.
+const NAME_SHOWN_WHOLE = 40
+export function nameCut(name) {
+  return [...name].length > NAME_SHOWN_WHOLE
+}
+
+// A name in the pieces between which it may wrap before it wraps anywhere:
+// after the underscores and hyphens that join its words, and before a dot,
+// so that an extension stays whole.
+export function nameParts(name) {
+  const parts = ['']
+  for (const character of name) {
+    if (character === '.' && parts.at(-1)) parts.push('')
+    parts[parts.length - 1] += character
+    if (character === '_' || character === '-') parts.push('')
+  }
+  return parts.filter(Boolean)
 }
 
 // The folder names in "PDFs saved to {} show here.": the last non-empty

@@ -491,6 +491,57 @@ describe("selection", () => {
   });
 });
 
+describe("lines that report something past", () => {
+  const REPLAYED = "Start sign-in from the desktop app";
+  const DROP_FAILED = "These files could not be added. Drop individual PDF, image or Office files.";
+  const shown = () => [...document.body.querySelectorAll('[role="alert"]')].map((node) => node.textContent.trim());
+  const closeOf = (text) =>
+    [...document.body.querySelectorAll('[role="alert"]')].find((node) => node.textContent.trim() === text).querySelector("button");
+
+  // A sign-in link opened again while signed in, and a refused drop.
+  async function showBoth() {
+    await openBirch(signedIn());
+    desktop.answer("accept_drop", () => {
+      throw "This file type is not supported";
+    });
+    vi.spyOn(document, "elementFromPoint").mockReturnValue(document.body.querySelector("[data-drop-surface]"));
+    desktop.emit("shell:drag-drop", { position: { x: 5, y: 5 }, paths: ["/home/a/x.exe"] });
+    desktop.emit("desktop:sign-in-failed", REPLAYED);
+    await settle();
+    expect(shown()).toEqual([REPLAYED, DROP_FAILED]);
+  }
+
+  afterEach(() => {
+    mounted?.wrapper.unmount();
+    mounted = null;
+    document.body.innerHTML = "";
+  });
+
+  it("each close", async () => {
+    await showBoth();
+    closeOf(REPLAYED).click();
+    await settle();
+    expect(shown()).toEqual([DROP_FAILED]);
+    closeOf(DROP_FAILED).click();
+    await settle();
+    expect(shown()).toEqual([]);
+  });
+
+  it("neither outlives a sign-out and the next sign-in", async () => {
+    await showBoth();
+    desktop.answer("snapshot", snapshotOf());
+    await changed();
+    await settle();
+    desktop.answer("snapshot", signedIn());
+    await changed();
+    await settle();
+    buttonByText("Birch Harbor").click();
+    await settle();
+    expect(title()).toBe("Birch Harbor");
+    expect(shown()).toEqual([]);
+  });
+});
+
 describe("sidebar and empty state icons", () => {
   it("draws the inbox, settings and open-folder icons at their sizes", async () => {
     desktop.answer("snapshot", signedIn());

@@ -105,6 +105,20 @@ describe('DesktopSettings', () => {
     wrapper.unmount()
   })
 
+  it.each([
+    ['Sign out failed. Check your connection and retry', 'Sign out failed. Connect to the internet and retry.'],
+    ['Sign out failed. Unlock the keyring that holds your sign-in, then retry', 'Sign out failed. Unlock the keyring that holds your sign-in, then retry'],
+    ['The secure credential store is unavailable', 'The secure credential store is unavailable'],
+  ])('answers the sign-out refusal %j with %j', async (refusal, shown) => {
+    fakeApi({ watchSuggestions: async () => [], signOut: async () => { throw refusal } })
+    const { wrapper } = mountPage(DesktopSettings, { open: true, settings: settings(), version: '1', update: null })
+    await settle()
+    buttonByText('Sign out').click()
+    await settle()
+    expect(alerts()).toEqual([shown])
+    wrapper.unmount()
+  })
+
   it('closes after signing out, and shows the fixed text when sign-out fails', async () => {
     let fail = true
     fakeApi({ watchSuggestions: async () => [], signOut: async () => { if (fail) throw 'The connection failed' } })

@@ -90,6 +90,21 @@ describe('FileBrowser', () => {
     wrapper.unmount()
   })
 
+  it('gives every name that a narrow column may cut its whole text on hover', async () => {
+    const long = 'Birch Harbor Group Holdings and Family Trust Accounts'
+    const folder = folderRow(9, `${long} Tax`)
+    fakeApi(listsApi({ folders: [folderRow(1, `${long} Payroll`)], files: [file(1, `${long} 2024.pdf`)] }))
+    const { wrapper } = mountPage(FileBrowser, props({ client: { ...client, name: long }, folder, arriving: [upload(`${long} 2025`, 'queued')] }))
+    await settle()
+    const hover = (el) => el.getAttribute('title')
+    expect(hover(document.body.querySelector('nav[aria-label="Folder"] button .truncate'))).toBe(long)
+    expect(hover(document.body.querySelector('.toolbar-title'))).toBe(`${long} Tax`)
+    expect(hover(rowsOf('folder')[0].querySelector('.truncate'))).toBe(`${long} Payroll`)
+    expect(hover(rowsOf('arriving')[0].querySelector('.truncate'))).toBe(`${long} 2025.pdf`)
+    expect(hover(buttonByText(`${long} 2024.pdf`))).toBe(`${long} 2024.pdf`)
+    wrapper.unmount()
+  })
+
   it('reports a failed retry or cancel of an upload with the fixed text', async () => {
     const api = fakeApi({ ...listsApi(), retry: async () => { throw 'Not in this state' } })
     const { wrapper } = mountPage(FileBrowser, props({ arriving: [upload('f', 'failed')] }))

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import FileToDialog from '../src/components/FileToDialog.vue'
 import { formatDate } from '../src/desktop.js'
-import { buttonByText, fakeApi, mountPage, settle } from './support/page.js'
+import { buttonByText, deferred, fakeApi, mountPage, settle } from './support/page.js'
 
 const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`
 const birch = { uuid: uuid(1), name: 'Birch Harbor' }
@@ -114,11 +114,34 @@ describe('FileToDialog', () => {
     wrapper.unmount()
   })
 
-  it('opens a suggested Client on its first control, where Enter cannot close it unfiled', async () => {
-    fakeApi(workspace())
+  it('keeps the keyboard on the control the user needs next, from the first Enter on', async () => {
+    const firstList = deferred()
+    const api = workspace()
+    fakeApi({ ...api, folders: (client, folder, page) => (folder == null ? firstList.promise : api.folders(client, folder, page)) })
     const { wrapper } = mountPage(FileToDialog, { account: 'acct', file: watched, suggested: birch, recent: [] })
     await settle()
-    expect(document.activeElement).toBe(buttonByText('Change'))
+    const focused = () => document.activeElement
+    // Enter presses the focused button, as in the window.
+    const pressEnter = async () => {
+      if (focused().tagName === 'BUTTON') focused().click()
+      await settle()
+    }
+    expect(focused()).toBe(document.body.querySelector('[data-folder-box]'))
+    await pressEnter()
+    expect(text(document.body.querySelector('[data-chosen-client]'))).toBe('Birch Harbor')
+    firstList.resolve({ data: [tax], next_page: null })
+    await settle()
+    expect(text(focused())).toBe('Tax')
+    await pressEnter()
+    expect(text(focused())).toBe('2024')
+    await pressEnter()
+    expect(focused()).toBe(buttonByText('File to 2024'))
+    buttonByText('Change').click()
+    await settle()
+    expect(focused()).toBe(document.body.querySelector('input[aria-label="Find a Client"]'))
+    buttonByText('Birch Harbor').click()
+    await settle()
+    expect(text(focused())).toBe('Tax')
     wrapper.unmount()
   })
 

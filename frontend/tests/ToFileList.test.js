@@ -86,6 +86,22 @@ describe('ToFileList', () => {
     wrapper.unmount()
   })
 
+  it('draws each name as one text, whole on hover, and lets only a name past 40 characters be cut', async () => {
+    fakeApi({ clients: async () => ({ data: [], next_page: null }) })
+    const names = ['Ann_Co_2024_Tax_Return.pdf', '株式会社サンプル御中見積書最終版.pdf', `${'W'.repeat(36)}.PDF`, `${'W'.repeat(37)}.PDF`]
+    const { wrapper } = mountPage(ToFileList, { account: 'acct', files: names.map((name, n) => watched(`w${n}`, name)), folders: [], recent: [] })
+    await settle()
+    const buttons = names.map((name) => buttonByText(name))
+    expect(buttons.map((button) => button.title)).toEqual(names)
+    // One element holds the whole text, with only the empty line breaks
+    // offered between its pieces, so that no block boundary splits it for
+    // reading.
+    const inner = buttons.map((button) => [...button.querySelectorAll('*')].filter((el) => el.tagName !== 'WBR'))
+    expect(inner.map((elements) => elements.map((el) => el.textContent))).toEqual(names.map((name) => [name]))
+    expect(inner.map(([holder]) => holder.classList.contains('line-clamp-3'))).toEqual([false, false, false, true])
+    wrapper.unmount()
+  })
+
   it('shows the core text when Open or Dismiss fails and clears it when the next one starts', async () => {
     let failDismiss = true
     const api = fakeApi({

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest'
-import { bestClientMatch, fileWords, filingDestination, requestItemChoices, requestItemsHeading, suggestClient, watchedFolderNames } from '../src/filing.js'
+import { bestClientMatch, fileWords, filingDestination, nameParts, requestItemChoices, requestItemsHeading, suggestClient, watchedFolderNames } from '../src/filing.js'
 
 describe('fileWords', () => {
   it.each([
@@ -13,6 +13,18 @@ describe('fileWords', () => {
     ['no-extension', ['no']],
   ])('%s gives %o', (name, words) => {
     expect(fileWords(name)).toEqual(words)
+  })
+})
+
+describe('nameParts', () => {
+  it.each([
+    ['Ann_Co_2024_Tax_Return.pdf', ['Ann_', 'Co_', '2024_', 'Tax_', 'Return', '.pdf']],
+    ['Smith-Jones 2024.v2.PDF', ['Smith-', 'Jones 2024', '.v2', '.PDF']],
+    ['.pdf', ['.pdf']],
+    ['a__b', ['a_', '_', 'b']],
+    ['株式会社サンプル.pdf', ['株式会社サンプル', '.pdf']],
+  ])('%s wraps between %o', (name, parts) => {
+    expect(nameParts(name)).toEqual(parts)
   })
 })
 

@@ -1,7 +1,8 @@
 // The built page in the program's window at its minimum width, where the
 // engine's layout decides what a user can read and reach: a long Client name
 // in the breadcrumb, a folder row reached by the keyboard, and the To file
-// list with its fixed columns and names that differ only near their end.
+// list with its fixed columns and names that differ anywhere, read there and
+// at the window's first size.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -29,6 +30,37 @@ constexpr const char* tax_uuid = "00000000-0000-4000-8000-000000000011";
 constexpr const char* year_uuid = "00000000-0000-4000-8000-000000000012";
 constexpr const char* client_name = "Birch Harbor Group Holdings and Family Trust Accounts";
 
+// Waiting PDFs whose names differ in a year, a letter, their middle or their
+// end, one whose end fills a narrow column, one in wide characters, and one
+// past 40 characters, which may be cut.
+const std::vector<std::string> pdf_names = {
+    "BirchHarbor_2024_Tax_Return.pdf",
+    "Ann_Co_2024_Tax_Return.pdf",
+    "Ann_Co_2024_W2_Summary.pdf",
+    "Ann_Co_2023_Tax_Return.pdf",
+    "Client_A_Tax_Return.pdf",
+    "Client_B_Tax_Return.pdf",
+    "WESTMORELAND_TRUST_A_2024_K1_SUMMARY.PDF",
+    "WESTMORELAND_TRUST_B_2024_K1_SUMMARY.PDF",
+    "BANK_STATEMENT_DECEMBER.PDF",
+    "株式会社サンプル御中見積書最終版.pdf",
+    "Birch_Harbor_Group_Holdings_2024_Form_1065_Partnership_Return_Signed.pdf",
+};
+constexpr std::size_t longest_shown_whole = 40;
+
+json waiting_pdfs() {
+  json files = json::array();
+  for (std::size_t i = 0; i < pdf_names.size(); ++i) {
+    files.push_back({{"id", "w" + std::to_string(i + 1)}, {"file_name", pdf_names[i]}, {"file_size", 4096},
+                     {"detected_at", 1765000000}});
+  }
+  return files;
+}
+
+std::size_t characters(const std::string& text) {
+  return static_cast<std::size_t>(g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size())));
+}
+
 json snapshot() {
   return {{"account", {{"origin", "https://acme.corvanta.test"}, {"user_uuid", "6f1c1b8e-6c39-4d7a-9a55-0d2a4c0f7f11"},
                        {"tenant_id", "tenant-1"}, {"name", "Ann van der Berg"}, {"workspace_name", "Acme Accounting"}}},
@@ -37,12 +69,7 @@ json snapshot() {
                         {"watched_folders", json::array({{{"path", "/home/ann/Scans"}}})}}},
           {"queue", json::array()},
           {"edits", json::array()},
-          {"to_file", json::array({{{"id", "w1"}, {"file_name", "BirchHarbor_2024_Tax_Return.pdf"},
-                                    {"file_size", 4096}, {"detected_at", 1765000000}},
-                                   {{"id", "w2"}, {"file_name", "Ann_Co_2024_Tax_Return.pdf"},
-                                    {"file_size", 4096}, {"detected_at", 1765000000}},
-                                   {{"id", "w3"}, {"file_name", "Ann_Co_2024_W2_Summary.pdf"},
-                                    {"file_size", 4096}, {"detected_at", 1765000000}}})},
+          {"to_file", waiting_pdfs()},
           {"version", "0.1.11"},
           {"update", nullptr}};
 }
@@ -98,49 +125,71 @@ constexpr const char* open_to_file = R"js(
 )js";
 // The columns of the To file list: the name keeps room to be read and
 // clicked, each heading fits its column or ends in an ellipsis there and
-// stands over it, and the row's buttons stay inside the row. Of each name,
-// what a user reads (the engine gives the characters that an ellipsis
-// stands for no width) and what its hover shows.
-constexpr const char* report_to_file = R"js(
-  {
+// stands over it, and the row's buttons stay inside the row. Of each name:
+// its hover text; its text as the engine renders it for reading, which a
+// block inside the name would break apart; the characters drawn inside every
+// box that clips them (last box of each, as one that starts a line also
+// spans the end of the line before); and how it is cut: not at all, by the
+// engine's line clamp, which ends its last line with an ellipsis, or
+// otherwise, unmarked.
+std::string report_to_file(int width, const char* step) {
+  return "if (window.innerWidth === " + std::to_string(width) + R"js() {
     const row = document.querySelector("[data-row=to-file]");
     const suggested = row && row.querySelector("[data-suggested]");
     if (suggested && suggested.textContent.trim()) {
       const header = [...row.parentElement.querySelector(".sticky").children];
       const cellsOf = (line) => [...line.children].filter((e) => e.tagName !== "svg");
       const cells = cellsOf(row);
-      const shownText = (root) => {
-        const end = root.getBoundingClientRect().right;
+      const drawn = (button) => {
+        const line = button.closest("[data-row]");
         const glyph = document.createRange();
-        const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+        const walker = document.createTreeWalker(button, NodeFilter.SHOW_TEXT);
         let shown = "";
+        let below = 0;
+        let elsewhere = 0;
+        let clamped = false;
         while (walker.nextNode()) {
           const node = walker.currentNode;
+          const clip = { left: -Infinity, top: -Infinity, right: Infinity, bottom: Infinity };
+          for (let e = node.parentElement; e !== line.parentElement; e = e.parentElement) {
+            const style = getComputedStyle(e);
+            if (style.getPropertyValue("-webkit-line-clamp") !== "none") clamped = true;
+            if (style.overflowX === "visible" && style.overflowY === "visible") continue;
+            const box = e.getBoundingClientRect();
+            clip.left = Math.max(clip.left, box.left);
+            clip.top = Math.max(clip.top, box.top);
+            clip.right = Math.min(clip.right, box.right);
+            clip.bottom = Math.min(clip.bottom, box.bottom);
+          }
           for (let i = 0; i < node.length; i += 1) {
             glyph.setStart(node, i);
             glyph.setEnd(node, i + 1);
-            const box = glyph.getBoundingClientRect();
-            if (box.width > 0 && box.right <= end + 0.5) shown += node.data[i];
+            const boxes = glyph.getClientRects();
+            const box = boxes[boxes.length - 1];
+            if (box && box.width > 0 && box.left >= clip.left - 0.5 && box.right <= clip.right + 0.5 &&
+                box.top >= clip.top - 0.5 && box.bottom <= clip.bottom + 0.5) shown += node.data[i];
+            else if (box && box.top >= clip.bottom - 0.5) below += 1;
+            else elsewhere += 1;
           }
         }
-        return shown;
+        const cut = elsewhere || (below && !clamped) ? "unmarked" : below ? "clamped" : "none";
+        return { hover: button.title, read: button.innerText.trim(), shown, cut };
       };
-      const names = [...document.querySelectorAll("[data-row=to-file]")].map((line) => cellsOf(line)[0]);
       window.__corvanta.invoke("report", {
-        step: "to-file",
+        step: ")js" + std::string(step) + R"js(",
         nameWidth: cells[0].getBoundingClientRect().width,
         headingsFit: header.map((e) => e.scrollWidth <= e.clientWidth || getComputedStyle(e).textOverflow === "ellipsis"),
         headingsOverColumns: header.slice(1).map((e, i) =>
           Math.round(e.getBoundingClientRect().left) === Math.round(cells[i + 1].getBoundingClientRect().left)),
         rowFits: row.scrollWidth <= row.clientWidth,
-        namesShown: names.map(shownText),
-        namesOnHover: names.map((e) => e.title),
+        names: [...document.querySelectorAll("[data-row=to-file]")].map((line) => drawn(cellsOf(line)[0])),
       });
     }
   }
 )js";
+}
 
-enum class Step { main, folder, to_file, done };
+enum class Step { main, folder, to_file, to_file_wide, done };
 
 struct NarrowRun {
   Window* window = nullptr;
@@ -149,17 +198,20 @@ struct NarrowRun {
   std::optional<json> main;
   std::optional<json> folder;
   std::optional<json> to_file;
+  std::optional<json> to_file_wide;
 };
 
 // Without a window manager the window takes the size it asks for.
-gboolean shrink_window(gpointer) {
+void resize_window(int width, int height) {
   GList* toplevels = gtk_window_list_toplevels();
   for (GList* item = toplevels; item != nullptr; item = item->next) {
-    if (gtk_widget_get_visible(GTK_WIDGET(item->data))) {
-      gtk_window_resize(GTK_WINDOW(item->data), config::window_min_width, config::window_min_height);
-    }
+    if (gtk_widget_get_visible(GTK_WIDGET(item->data))) gtk_window_resize(GTK_WINDOW(item->data), width, height);
   }
   g_list_free(toplevels);
+}
+
+gboolean shrink_window(gpointer) {
+  resize_window(config::window_min_width, config::window_min_height);
   return G_SOURCE_REMOVE;
 }
 
@@ -174,7 +226,10 @@ gboolean look(gpointer data) {
       run->window->run_script(report_folder);
       break;
     case Step::to_file:
-      run->window->run_script(report_to_file);
+      run->window->run_script(report_to_file(config::window_min_width, "to-file"));
+      break;
+    case Step::to_file_wide:
+      run->window->run_script(report_to_file(config::window_width, "to-file-wide"));
       break;
     case Step::done:
       return G_SOURCE_REMOVE;
@@ -212,8 +267,35 @@ void answer(NarrowRun& run, const std::string& command, const json& args, const 
     run.window->run_script(open_to_file);
   } else if (run.step == Step::to_file && step == "to-file") {
     run.to_file = args;
+    run.step = Step::to_file_wide;
+    resize_window(config::window_width, config::window_height);
+  } else if (run.step == Step::to_file_wide && step == "to-file-wide") {
+    run.to_file_wide = args;
     run.step = Step::done;
     gtk_main_quit();
+  }
+}
+
+// Every name up to 40 characters drawn whole, so that any two that differ
+// anywhere look different; a longer one cut only where an ellipsis shows; the
+// hover text and the text read the whole name, unchanged.
+void expect_names_told_apart(const json& list, int width) {
+  SCOPED_TRACE("at " + std::to_string(width) + " px");
+  const json& names = list["names"];
+  ASSERT_EQ(names.size(), pdf_names.size());
+  std::vector<std::string> shown_whole;
+  for (std::size_t i = 0; i < pdf_names.size(); ++i) {
+    const std::string& name = pdf_names[i];
+    EXPECT_EQ(names[i]["hover"], name);
+    EXPECT_EQ(names[i]["read"], name) << "the name is broken apart for reading";
+    EXPECT_NE(names[i]["cut"], "unmarked") << name << " is cut without an ellipsis, reading " << names[i]["shown"];
+    if (characters(name) > longest_shown_whole) continue;
+    EXPECT_EQ(names[i]["shown"], name) << "the name is cut";
+    const std::string shown = names[i]["shown"];
+    for (std::size_t j = 0; j < shown_whole.size(); ++j) {
+      EXPECT_NE(shown, shown_whole[j]) << name << " and " << pdf_names[j] << " both read " << shown;
+    }
+    shown_whole.push_back(shown);
   }
 }
 
@@ -254,11 +336,10 @@ TEST_F(WindowNarrowTest, AtItsMinimumWidthNamesStayReadableAndRowsShowTheirFocus
   EXPECT_EQ(list["headingsFit"], json::array({true, true, true, true, true}));
   EXPECT_EQ(list["headingsOverColumns"], json::array({true, true, true, true}));
   EXPECT_TRUE(list["rowFits"].get<bool>()) << "the row's buttons spill out of it";
-  const json& shown = list["namesShown"];
-  ASSERT_EQ(shown.size(), 3U);
-  EXPECT_NE(shown[1], shown[2]) << "two PDFs whose names differ near their end both read " << shown[1];
-  EXPECT_EQ(list["namesOnHover"], json::array({"BirchHarbor_2024_Tax_Return.pdf", "Ann_Co_2024_Tax_Return.pdf",
-                                               "Ann_Co_2024_W2_Summary.pdf"}));
+  expect_names_told_apart(list, config::window_min_width);
+  EXPECT_EQ(list["names"].back()["cut"], "clamped") << "a name past 40 characters is not cut after its third line";
+  ASSERT_TRUE(run.to_file_wide) << "the To file view never showed at the window's first size";
+  expect_names_told_apart(*run.to_file_wide, config::window_width);
 }
 
 }  // namespace
