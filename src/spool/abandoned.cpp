@@ -46,9 +46,9 @@ std::vector<Copy> capture_copies(const std::filesystem::path& folder) {
 // Takes out of `copies` those that the stored `spool` path names: by the
 // copy's own name, in whatever spelling of its folder (the data folder
 // reached through a link one time and not the next), or as the very same
-// file. A path named as a capture names its copy names the copy of that
-// name; only a path of another name, which no capture gives, may reach a
-// copy through a link, and only such a path is looked up on disk.
+// file. A path whose name a capture gives names the copy of that name; only
+// a path of another name may reach a copy through a link, so only such a
+// path is looked up on disk.
 void drop_named_by(std::string_view spool, std::unordered_map<std::string, Copy>& copies) {
   const std::filesystem::path named(spool);
   const std::string name = named.filename().string();

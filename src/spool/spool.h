@@ -52,12 +52,14 @@ void remove_finished_copies(const store::Store& store);
 model::Status capture_batch(const store::Store& store, const std::string& account,
                             std::span<const std::filesystem::path> paths, const model::Destination& destination);
 
-// Removes the copies in the accounts' spool folders that no queue row names,
-// finished or ".partial": at the start of the program no capture is running,
-// so these were left by one that was stopped (a kill, a power cut) before
-// its rows were written. Only regular files named as a capture names its
-// copies are touched (links are not followed), and an account whose rows
-// cannot be read keeps every copy. Answers how many were removed.
+// Removes the copies in the accounts' spool folders that no queue row of
+// their account names, by its id or by a path to the same file (in whatever
+// spelling of the data folder), finished copies or ".partial" ones: at the
+// start of the program no capture is running, so these were left by one
+// that was stopped (a kill, a power cut) before its rows were written. Only
+// regular files named as a capture names its copies are touched (links are
+// not followed), and an account whose rows cannot be read keeps every copy.
+// Answers how many were removed.
 std::size_t remove_abandoned(const store::Store& store);
 
 }  // namespace spool
