@@ -254,7 +254,7 @@ app::CommandHandler timed_commands(app::CommandHandler inner) {
       auto* answered = new SnapshotAnswered{std::chrono::duration<double, std::milli>(Clock::now() - begin).count(),
                                             false};
       if (const auto* value = std::get_if<app::Value>(&reply)) {
-        answered->signed_in = value->json.starts_with(R"({"account":{)");
+        answered->signed_in = value->text().starts_with(R"({"account":{)");
       }
       g_idle_add(note_snapshot, answered);
       respond(std::move(reply));

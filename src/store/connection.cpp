@@ -2,7 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace store {
@@ -10,7 +15,16 @@ namespace {
 
 model::Error failure(sqlite3* db) { return model::Error::sql(sqlite3_errmsg(db)); }
 
+// How long a connection waits for another's lock, and for a descriptor.
+constexpr int busy_timeout_ms = 5000;
+
+bool out_of_descriptors(sqlite3* db) {
+  const int error = db != nullptr ? sqlite3_system_errno(db) : 0;
+  return error == EMFILE || error == ENFILE;
+}
+
 }  // namespace
+
 
 Statement::Statement(Statement&& other) noexcept
     : db_(other.db_), statement_(std::exchange(other.statement_, nullptr)) {}
@@ -34,7 +48,9 @@ std::optional<std::string_view> Statement::text(int column) const {
 
 std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(statement_, column); }
 
-model::Result<Connection> Connection::open(const std::filesystem::path& directory, Sync sync) {
+model::Result<Connection> Connection::open_now(const std::filesystem::path& directory, Sync sync,
+                                               bool& descriptors_ran_out) {
+  descriptors_ran_out = false;
   const std::string file = (directory / "queue.sqlite").string();
   sqlite3* db = nullptr;
   // Each connection stays on the thread that opened it, so SQLite's own
@@ -42,14 +58,38 @@ model::Result<Connection> Connection::open(const std::filesystem::path& director
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const int opened = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   if (opened != SQLITE_OK) {
+    descriptors_ran_out = out_of_descriptors(db);
     model::Error error = model::Error::sql(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened));
     sqlite3_close_v2(db);
     return error;
   }
   Connection connection(db);
-  if (sqlite3_busy_timeout(db, 5000) != SQLITE_OK) return failure(db);
-  if (auto set = connection.set_sync(sync); !set) return std::move(set).error();
+  if (sqlite3_busy_timeout(db, busy_timeout_ms) != SQLITE_OK) return failure(db);
+  // The pragma reads the schema, and so opens the log, the connection's
+  // second descriptor: here, where running out of them can still be waited
+  // out.
+  if (auto set = connection.set_sync(sync); !set) {
+    descriptors_ran_out = out_of_descriptors(db);
+    return std::move(set).error();
+  }
   return connection;
+}
+
+model::Result<Connection> Connection::open(const std::filesystem::path& directory, Sync sync) {
+  bool descriptors_ran_out = false;
+  if (auto opened = open_now(directory, sync, descriptors_ran_out); opened || !descriptors_ran_out) return opened;
+  // The other connections of this process hold every descriptor it may
+  // open, and close theirs as their operations end: wait for them as for a
+  // lock. Openers that waited take turns, so that no two of them each hold
+  // one of a connection's two descriptors while waiting for another.
+  static std::mutex turns;
+  const std::lock_guard turn(turns);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
+  for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(20))) {
+    std::this_thread::sleep_for(pause);
+    auto opened = open_now(directory, sync, descriptors_ran_out);
+    if (opened || !descriptors_ran_out || std::chrono::steady_clock::now() >= give_up) return opened;
+  }
 }
 
 Connection::Connection(Connection&& other) noexcept

@@ -46,7 +46,9 @@ enum class Sync { Full, Deferred };
 class Connection {
  public:
   // Opens (or creates) the database in `directory` and sets the 5 second
-  // busy timeout; the journal mode is whatever the file records.
+  // busy timeout; the journal mode is whatever the file records. When the
+  // process has no descriptor left for it, it waits up to that timeout for
+  // other connections to close theirs.
   static model::Result<Connection> open(const std::filesystem::path& directory, Sync sync = Sync::Full);
 
   Connection(Connection&& other) noexcept;
@@ -77,6 +79,10 @@ class Connection {
   };
 
   explicit Connection(sqlite3* db) : db_(db) {}
+  // One try of `open`; `descriptors_ran_out` tells whether it failed for want
+  // of a descriptor.
+  static model::Result<Connection> open_now(const std::filesystem::path& directory, Sync sync,
+                                            bool& descriptors_ran_out);
 
   sqlite3* db_;
   // None until first set.

@@ -1,4 +1,13 @@
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +42,57 @@ TEST_F(StoreLockTest, WriteFailsWithSqlOnceTheBusyTimeoutRunsOut) {
   auto retried = store_.insert(queued("q1", "acct-a"));
   ASSERT_TRUE(retried.ok()) << retried.error().debug();
   EXPECT_TRUE(*retried);
+}
+
+// The descriptors this process may open, lowered for one test.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(rlim_t soft) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = std::min(soft, saved_.rlim_cur);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+// Each read has a connection of its own, and each connection two descriptors
+// (the database and its log): more readers at once than the process may
+// open descriptors for wait for one another instead of failing.
+TEST_F(StoreLockTest, ManyReadersAtOnceAllSucceedPastTheDescriptorsTheyShare) {
+  constexpr int readers = 120;
+  std::vector<model::QueueItem> items;
+  for (int n = 0; n < 50; ++n) items.push_back(queued("q" + std::to_string(n), "acct-a"));
+  ASSERT_TRUE(store_.insert_batch(items).ok());
+  const DescriptorLimit limit(open_descriptors() + readers);
+
+  std::atomic<int> ready{0};
+  std::vector<model::Status> results(readers);
+  std::vector<std::size_t> rows(readers);
+  std::vector<std::thread> threads;
+  for (int n = 0; n < readers; ++n) {
+    threads.emplace_back([&, n] {
+      ++ready;
+      while (ready < readers) std::this_thread::yield();
+      results[n] = store_.list_texts("acct-a", [&rows, n](std::string_view) -> model::Status {
+        // Holds the connection long enough for all readers to meet.
+        if (rows[n]++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return {};
+      });
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int n = 0; n < readers; ++n) {
+    EXPECT_TRUE(results[n].ok()) << n << ": " << results[n].error().debug();
+    EXPECT_EQ(rows[n], items.size()) << n;
+  }
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ bool CommandHost::spawn_blocking(std::function<void()> job) {
 bool CommandHost::spawn_dialog(std::function<void()> job) { return app_.runtime().spawn_dialog(std::move(job)); }
 
 Reply shell_reply(commands::Reply reply) {
-  if (reply.ok()) return Value{std::move(reply).text()};
-  return Failure{std::move(reply).text()};
+  if (reply.ok()) return Value{reply.shared_text()};
+  return Failure{reply.text()};
 }
 
 }  // namespace app

@@ -52,7 +52,7 @@ GtkShell::GtkShell(const Context& context, std::filesystem::path private_folder,
       if (auto* failure = std::get_if<Failure>(&answer)) {
         reply.failure(failure->text);
       } else {
-        reply.written(std::move(std::get<Value>(answer).json));
+        reply.written(std::get<Value>(answer).json);
       }
     };
     if (app_ == nullptr || !on_invoke(*app_, name, args, respond)) reply.failure(not_found(name));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -13,7 +14,12 @@ class Application;
 // The one reply to a command of the page: a value as compact JSON text, or
 // a failure text the page's call is rejected with.
 struct Value {
-  std::string json;
+  explicit Value(std::string text) : json(std::make_shared<const std::string>(std::move(text))) {}
+  explicit Value(std::shared_ptr<const std::string> text) : json(std::move(text)) {}
+  const std::string& text() const { return *json; }
+
+  // Shared, not copied: one answer of megabytes may serve many calls.
+  std::shared_ptr<const std::string> json;
 };
 struct Failure {
   std::string text;

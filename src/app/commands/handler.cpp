@@ -57,6 +57,12 @@ bool invoke(Host& host, std::string_view name, const nlohmann::json& args, Respo
         respond(Reply::failure(unexpected_failure));
       }
       break;
+    case Runs::Shared:
+      host.shared_runs().call(
+          command->name, std::move(respond), [&host, command, args] { return run_body(*command, host, args); },
+          [&host](std::function<void()> job) { return host.spawn_blocking(std::move(job)); },
+          Reply::failure(unexpected_failure));
+      break;
     case Runs::TaskAndPool:
       host.spawn([&host, command, args, respond = std::move(respond)]() mutable {
         run_staged(*command, host, args, std::move(respond));

@@ -11,9 +11,6 @@
 
 namespace commands {
 
-// Delivers the one reply to the page; may be called from any thread, once.
-using Responder = std::function<void(Reply)>;
-
 // The command handler: runs the command of that exact name where its row
 // says and answers through `respond`. False, without answering, for a name
 // that is not a command; the shell then answers with its not-found text.

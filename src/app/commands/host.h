@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/commands/desktop.h"
+#include "app/commands/shared_runs.h"
 #include "model/account.h"
 #include "model/result.h"
 #include "store/store.h"
@@ -65,6 +66,13 @@ class Host {
   // A job that shows a dialog and waits for the user, on the runtime's lane
   // for dialogs. False as for `spawn_blocking`.
   [[nodiscard]] virtual bool spawn_dialog(std::function<void()> job) = 0;
+
+  // The runs that calls of one command share (the Snapshot's), for as long
+  // as this host lives.
+  SharedRuns& shared_runs() { return shared_runs_; }
+
+ private:
+  SharedRuns shared_runs_;
 };
 
 }  // namespace commands

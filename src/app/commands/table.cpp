@@ -17,8 +17,8 @@ namespace {
 
 constexpr Command rows[] = {
     // Its store reads and its answer of a long history's size stay off the
-    // main loop.
-    {"snapshot", Runs::Task, snapshot},
+    // main loop, and a flood of calls builds and holds one at a time.
+    {"snapshot", Runs::Shared, snapshot},
     {"sign_in", Runs::Inline, sign_in},
     {"sign_out", Runs::Task, sign_out},
     {"set_autostart", Runs::Inline, set_autostart},

@@ -13,12 +13,14 @@ namespace commands {
 
 // Where a command runs. Inline: on the main thread, answered before the
 // handler returns. Task: away from the main thread, all of it on the pool for
-// blocking work, since it waits on the network (or, for the Snapshot, reads
-// and answers the account's whole history). TaskAndPool: a quick first
+// blocking work, since it waits on the network. Shared: as Task, and calls
+// that come while it runs share its next run and its one answer (see
+// `SharedRuns`); for a command that reads no arguments (the Snapshot, which
+// reads and answers the account's whole history). TaskAndPool: a quick first
 // part (arguments, account, checks) as a task of the worker threads, then the
 // capture and store work as one job of the pool for blocking work, after the
 // dialog, if any, on the lane for dialogs.
-enum class Runs { Inline, Task, TaskAndPool };
+enum class Runs { Inline, Task, Shared, TaskAndPool };
 
 // The blocking second part of a TaskAndPool command.
 struct PoolJob {
@@ -47,7 +49,7 @@ using StagedBody = Staged (*)(Host& host, Arguments& args);
 struct Command {
   std::string_view name;
   Runs runs;
-  // Inline and Task commands.
+  // Inline, Task and Shared commands.
   Body body = nullptr;
   // TaskAndPool commands.
   StagedBody staged = nullptr;

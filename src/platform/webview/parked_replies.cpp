@@ -1,10 +1,12 @@
 #include "platform/webview/parked_replies.h"
 
 #include <charconv>
+#include <set>
 
 namespace platform::webview {
 
-ParkedReplies::ParkedReplies(Clock now) : now_(std::move(now)) {}
+ParkedReplies::ParkedReplies(Clock now, std::function<void()> let_go)
+    : now_(std::move(now)), let_go_(std::move(let_go)) {}
 
 ParkedReplies::~ParkedReplies() {
   if (timer_ != 0) g_source_remove(timer_);
@@ -12,18 +14,29 @@ ParkedReplies::~ParkedReplies() {
 
 std::optional<std::chrono::steady_clock::duration> ParkedReplies::drop_expired() {
   const auto now = now_();
-  std::erase_if(parked_, [now](const auto& entry) { return now - entry.second.since >= unfetched_lifetime; });
+  const auto expired =
+      std::erase_if(parked_, [now](const auto& entry) { return now - entry.second.since >= unfetched_lifetime; });
+  if (expired > 0 && let_go_) let_go_();
   if (parked_.empty()) return std::nullopt;
   return parked_.begin()->second.since + unfetched_lifetime - now;
 }
 
+std::size_t ParkedReplies::bytes() const {
+  std::set<const std::string*> counted;
+  std::size_t sum = 0;
+  for (const auto& entry : parked_) {
+    if (counted.insert(entry.second.json.get()).second) sum += entry.second.json->size();
+  }
+  return sum;
+}
+
 void ParkedReplies::drop_over_bounds() {
-  const auto bytes = [this] {
-    std::size_t sum = 0;
-    for (const auto& entry : parked_) sum += entry.second.json.size();
-    return sum;
-  };
-  while (parked_.size() > 1 && (parked_.size() > count_limit || bytes() > byte_limit)) parked_.erase(parked_.begin());
+  bool dropped = false;
+  while (parked_.size() > 1 && (parked_.size() > count_limit || bytes() > byte_limit)) {
+    parked_.erase(parked_.begin());
+    dropped = true;
+  }
+  if (dropped && let_go_) let_go_();
 }
 
 void ParkedReplies::arm(std::chrono::steady_clock::duration delay) {
@@ -38,7 +51,7 @@ gboolean ParkedReplies::on_timer(gpointer self) {
   return G_SOURCE_REMOVE;
 }
 
-std::uint64_t ParkedReplies::park(std::string json) {
+std::uint64_t ParkedReplies::park(Text json) {
   drop_expired();
   const std::uint64_t number = next_++;
   parked_.emplace(number, Parked{std::move(json), now_()});
@@ -47,17 +60,18 @@ std::uint64_t ParkedReplies::park(std::string json) {
   return number;
 }
 
-std::optional<std::string> ParkedReplies::take(std::string_view path) {
+ParkedReplies::Text ParkedReplies::take(std::string_view path) {
   drop_expired();
-  if (!path.starts_with(path_prefix)) return std::nullopt;
+  if (!path.starts_with(path_prefix)) return nullptr;
   const std::string_view digits = path.substr(path_prefix.size());
   std::uint64_t number = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  if (error != std::errc() || end != digits.data() + digits.size()) return nullptr;
   const auto found = parked_.find(number);
-  if (found == parked_.end()) return std::nullopt;
-  std::string json = std::move(found->second.json);
+  if (found == parked_.end()) return nullptr;
+  Text json = std::move(found->second.json);
   parked_.erase(found);
+  if (let_go_) let_go_();
   return json;
 }
 

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <optional>
 
 #include <webkit2/webkit2.h>
 
@@ -15,7 +14,8 @@ namespace {
 struct Answer {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
-  std::optional<std::string> json;
+  // None for a failure.
+  std::shared_ptr<const std::string> json;
   std::string failure;
   std::string trace_label;
   std::shared_ptr<ParkedReplies> parked;
@@ -29,7 +29,7 @@ struct Answer {
 // answer is parked instead, and the bridge fetches it by its number.
 JSCValue* answer_value(Answer& answer) {
   if (answer.parked && answer.json->size() >= ParkedReplies::parked_from) {
-    const std::uint64_t number = answer.parked->park(std::move(*answer.json));
+    const std::uint64_t number = answer.parked->park(std::move(answer.json));
     return jsc_value_new_number(answer.context, static_cast<double>(number));
   }
   GBytes* bytes = g_bytes_new_static(answer.json->data(), answer.json->size());
@@ -72,7 +72,7 @@ struct Reply::Pending {
   std::shared_ptr<ParkedReplies> parked;
   std::atomic<bool> answered{false};
 
-  void answer(std::optional<std::string> json, std::string failure) {
+  void answer(std::shared_ptr<const std::string> json, std::string failure) {
     if (answered.exchange(true)) return;
     auto* a = new Answer{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context)), std::move(json),
                          std::move(failure), trace_label, parked};
@@ -83,7 +83,7 @@ struct Reply::Pending {
   // the main thread, like every other WebKit call and the parked answers'
   // timer.
   ~Pending() {
-    answer(std::nullopt, "The command ended without an answer");
+    answer(nullptr, "The command ended without an answer");
     on_main_thread(nothing, new Answer{reply, context, {}, {}, {}, std::move(parked)}, release);
   }
 };
@@ -99,11 +99,13 @@ Reply make_reply(WebKitScriptMessageReply* reply, JSCContext* context, std::stri
 }
 
 void Reply::value(const nlohmann::json& value) const {
-  pending_->answer(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), {});
+  written(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void Reply::written(std::string json) const { pending_->answer(std::move(json), {}); }
+void Reply::written(std::string json) const { written(std::make_shared<const std::string>(std::move(json))); }
 
-void Reply::failure(const std::string& text) const { pending_->answer(std::nullopt, text); }
+void Reply::written(std::shared_ptr<const std::string> json) const { pending_->answer(std::move(json), {}); }
+
+void Reply::failure(const std::string& text) const { pending_->answer(nullptr, text); }
 
 }  // namespace platform::webview

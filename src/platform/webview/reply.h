@@ -18,6 +18,9 @@ class Reply {
   void value(const nlohmann::json& value) const;
   // A value already written as JSON text, passed on as it is.
   void written(std::string json) const;
+  // The same, for a text that other answers may share: it is kept, not
+  // copied.
+  void written(std::shared_ptr<const std::string> json) const;
   void failure(const std::string& text) const;
 
  private:

@@ -12,6 +12,7 @@
 #include "platform/embed/policy.h"
 #include "platform/webview/automation_request.h"
 #include "platform/webview/bridge.h"
+#include "platform/webview/give_back.h"
 #include "platform/webview/main_thread.h"
 #include "platform/webview/reply_internal.h"
 
@@ -33,7 +34,9 @@ struct Window::Parts {
     guint32 time = 0;
   };
   std::optional<Press> press;
-  std::shared_ptr<ParkedReplies> parked = std::make_shared<ParkedReplies>();
+  std::shared_ptr<GiveBack> give_back = std::make_shared<GiveBack>();
+  std::shared_ptr<ParkedReplies> parked =
+      std::make_shared<ParkedReplies>(&std::chrono::steady_clock::now, [give_back = give_back] { give_back->soon(); });
 };
 
 namespace {
@@ -57,12 +60,13 @@ bool is_own_page(const Parts& parts, const char* uri) {
   return uri != nullptr && std::string_view(uri).starts_with(parts.origin + "/");
 }
 
-void delete_text(gpointer text) { delete static_cast<std::string*>(text); }
+void let_text_go(gpointer text) { delete static_cast<ParkedReplies::Text*>(text); }
 
-// A parked answer, handed to the page's loader as it is.
-void serve_reply(WebKitURISchemeRequest* request, std::string json) {
-  auto* text = new std::string(std::move(json));
-  GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(), delete_text, text);
+// A parked answer, handed to the page's loader as it is: the loader reads
+// the text that other answers may share, without a copy.
+void serve_reply(WebKitURISchemeRequest* request, ParkedReplies::Text json) {
+  auto* text = new ParkedReplies::Text(std::move(json));
+  GBytes* bytes = g_bytes_new_with_free_func((*text)->data(), (*text)->size(), let_text_go, text);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -80,7 +84,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   if (path.empty() || path == "/") path = parts->settings.start;
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   if (is_own_page(*parts, uri)) {
-    if (auto parked = parts->parked->take(path)) return serve_reply(request, std::move(*parked));
+    if (auto parked = parts->parked->take(path)) return serve_reply(request, std::move(parked));
   }
   std::optional<std::vector<unsigned char>> body;
   if (is_own_page(*parts, uri)) body = embed::lookup(*parts->settings.files, path);

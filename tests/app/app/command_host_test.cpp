@@ -64,8 +64,8 @@ TEST_F(CommandHostTest, ThePageReachesTheCommandsThroughTheShell) {
                              [&answered](app::Reply r) { answered.set_value(std::move(r)); }));
   const app::Reply reply = answered.get_future().get();
   ASSERT_TRUE(std::holds_alternative<app::Value>(reply));
-  EXPECT_TRUE(std::get<app::Value>(reply).json.starts_with(R"({"account":null,"settings":{"autostart":false,)"))
-      << std::get<app::Value>(reply).json;
+  EXPECT_TRUE(std::get<app::Value>(reply).text().starts_with(R"({"account":null,"settings":{"autostart":false,)"))
+      << std::get<app::Value>(reply).text();
   EXPECT_FALSE(app::on_invoke(app, "Snapshot", nlohmann::json::object(), [](app::Reply) {}));
 
   std::optional<app::Reply> refused;
@@ -174,7 +174,7 @@ TEST_F(BusyCommandHostTest, DialogsAndQuickCallsAreServedWhileMoreSlowCallsThanP
   ASSERT_EQ(listed.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   const auto reply = listed.get();
   ASSERT_TRUE(std::holds_alternative<app::Value>(reply));
-  EXPECT_EQ(std::get<app::Value>(reply).json, R"({"data":[]})");
+  EXPECT_EQ(std::get<app::Value>(reply).text(), R"({"data":[]})");
   {
     std::lock_guard lock(mutex);
     answer_searches = true;

@@ -30,7 +30,7 @@ TEST_F(InvokeTest, ThePluggedInHandlerGetsTheMessageAndDecidesWhetherItIsAComman
   std::optional<app::Reply> reply;
   EXPECT_TRUE(app::on_invoke(app, "retry", {{"id", "x"}}, [&](app::Reply r) { reply = std::move(r); }));
   ASSERT_TRUE(reply && std::holds_alternative<app::Value>(*reply));
-  EXPECT_EQ(std::get<app::Value>(*reply).json, "null");
+  EXPECT_EQ(std::get<app::Value>(*reply).text(), "null");
   EXPECT_FALSE(app::on_invoke(app, "Retry", nlohmann::json::object(), [](app::Reply) {}));
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].second, (nlohmann::json{{"id", "x"}}));

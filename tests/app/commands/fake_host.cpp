@@ -77,6 +77,7 @@ model::Status FakeHost::begin_sign_in(std::string_view typed) {
 }
 
 std::optional<std::string> FakeHost::waiting_update() {
+  ++updates_asked;
   std::lock_guard lock(update_mutex);
   return waiting;
 }

@@ -67,7 +67,10 @@ class FakeHost : public commands::Host {
   test_support::TempDir temp;
   store::Store store_;
   // Scripted updater: the waiting version, what a fetch and an install give.
+  // `waiting_update` counts its calls (one per Snapshot) before it takes the
+  // mutex.
   std::mutex update_mutex;
+  std::atomic<int> updates_asked{0};
   std::optional<std::string> waiting;
   std::function<model::Result<std::optional<std::string>>()> fetch;
   std::function<model::Result<bool>()> install;

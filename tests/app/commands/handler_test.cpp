@@ -35,14 +35,16 @@ TEST(CommandTableTest, HoldsTheTwentyEightCommandsOnceEachWhereTheyRun) {
   EXPECT_EQ(table.size(), 28u);
   EXPECT_EQ(names.size(), 28u);
   EXPECT_EQ(counts[Runs::Inline], 12);
-  EXPECT_EQ(counts[Runs::Task], 10);
+  EXPECT_EQ(counts[Runs::Task], 9);
+  EXPECT_EQ(counts[Runs::Shared], 1);
   EXPECT_EQ(counts[Runs::TaskAndPool], 6);
+  EXPECT_EQ(commands::find("snapshot")->runs, Runs::Shared);
   for (const char* pooled :
        {"choose_files", "accept_drop", "watch_folder", "file_watched", "finish_editing", "save_edit_copy"}) {
     ASSERT_NE(commands::find(pooled), nullptr) << pooled;
     EXPECT_EQ(commands::find(pooled)->runs, Runs::TaskAndPool) << pooled;
   }
-  for (const char* waits : {"snapshot", "sign_out", "check_update", "browse_clients", "browse_jobs",
+  for (const char* waits : {"sign_out", "check_update", "browse_clients", "browse_jobs",
                             "browse_folders", "browse_files", "create_folder", "rename_folder", "open_for_editing"}) {
     ASSERT_NE(commands::find(waits), nullptr) << waits;
     EXPECT_EQ(commands::find(waits)->runs, Runs::Task) << waits;
@@ -134,6 +136,7 @@ TEST(CommandHandlerTest, ACallThatNoThreadCanRunIsAnsweredWithItsFailure) {
   };
   const Case cases[] = {
       {"check_update", nlohmann::json::object(), commands::unexpected_failure},
+      {"snapshot", nlohmann::json::object(), commands::unexpected_failure},
       {"watch_folder", {{"suggested", "/nowhere/Corvanta Print"}}, "The folder could not be added"},  // its job
       {"watch_folder", nlohmann::json::object(), "The folder could not be added"},  // its dialog
   };

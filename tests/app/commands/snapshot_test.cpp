@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "app/commands/handler.h"
 #include "fake_host.h"
 #include "model/edit_session.h"
 #include "model/record_json.h"
@@ -218,6 +226,43 @@ TEST(SnapshotTest, OneDamagedRowFailsTheWholeSnapshot) {
   host.sign_in(account);
   ASSERT_TRUE(host.store().set("settings:" + id, std::string("not settings")).ok());
   EXPECT_EQ(host.call("snapshot"), Reply::failure("Saved data is invalid"));
+}
+
+TEST(SnapshotTest, CallsThatComeWhileOneIsBuiltShareTheNextBuildAndNoneGetsAnOlderOne) {
+  FakeHost host;
+  const auto account = commands_test::account();
+  host.sign_in(account);
+  constexpr int calls = 40;
+  std::vector<std::future<Reply>> answers;
+  {
+    // Holds each build at its end, after it has read the store.
+    std::unique_lock held(host.update_mutex);
+    for (int n = 0; n < calls; ++n) {
+      ASSERT_TRUE(host.store().insert(item(account.id(), "q" + std::to_string(n))).ok());
+      auto answered = std::make_shared<std::promise<Reply>>();
+      answers.push_back(answered->get_future());
+      ASSERT_TRUE(commands::invoke(host, "snapshot", nlohmann::json::object(),
+                                   [answered](Reply reply) { answered->set_value(std::move(reply)); }));
+      if (n > 0) continue;
+      // The first build has read the store before the second call comes.
+      const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (host.updates_asked == 0 && std::chrono::steady_clock::now() < guard) std::this_thread::yield();
+    }
+  }
+  std::vector<Reply> replies;
+  std::set<const std::string*> texts;
+  for (int n = 0; n < calls; ++n) {
+    ASSERT_EQ(answers[n].wait_for(std::chrono::seconds(30)), std::future_status::ready) << n;
+    replies.push_back(answers[n].get());
+    ASSERT_TRUE(replies.back().ok()) << replies.back().text();
+    // Each answer holds the item stored just before its call.
+    EXPECT_NE(replies.back().text().find(R"("id":"q)" + std::to_string(n) + R"(",)"), std::string::npos) << n;
+    texts.insert(replies.back().shared_text().get());
+  }
+  // The first call's build, and one more for every call that came during it,
+  // whose answer they share rather than copy.
+  EXPECT_EQ(host.updates_asked, 2);
+  EXPECT_EQ(texts.size(), 2u);
 }
 
 }  // namespace snapshot_test
