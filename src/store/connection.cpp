@@ -25,7 +25,6 @@ bool out_of_descriptors(sqlite3* db) {
 
 }  // namespace
 
-
 Statement::Statement(Statement&& other) noexcept
     : db_(other.db_), statement_(std::exchange(other.statement_, nullptr)) {}
 
