@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "model/bounded_json.h"
+
 namespace network {
 namespace {
 
@@ -15,37 +17,28 @@ std::size_t code_point_count(std::string_view text) {
 
 model::Error holds_too_much(const std::string& what) { return model::Error::network("the answer holds " + what); }
 
-// Walks `value` (nested no deeper than the JSON reader allows), counting
-// into `values`; stops at the first bound passed.
-model::Status check_within(const nlohmann::json& value, std::size_t& values) {
-  if (++values > answer_values_limit) {
-    return holds_too_much("more values than the limit of " + std::to_string(answer_values_limit));
-  }
-  if (value.is_string()) return check_answer_text(value.get_ref<const std::string&>());
-  if (value.is_array() && value.size() > answer_items_limit) {
-    return holds_too_much("a list longer than the limit of " + std::to_string(answer_items_limit) + " items");
-  }
-  if (!value.is_structured()) return {};
-  for (auto it = value.begin(); it != value.end(); ++it) {
-    if (value.is_object()) {
-      if (auto held = check_answer_text(it.key()); !held) return held;
-    }
-    if (auto held = check_within(*it, values); !held) return held;
-  }
-  return {};
+model::Status check_length(std::string_view text, std::size_t limit, const char* what) {
+  // Nearly every text is within the bound by its bytes alone.
+  if (text.size() <= limit || code_point_count(text) <= limit) return {};
+  return holds_too_much(std::string(what) + " longer than the limit of " + std::to_string(limit) + " characters");
 }
 
 }  // namespace
 
-model::Status check_answer_text(std::string_view text) {
-  // Nearly every text is within the bound by its bytes alone.
-  if (text.size() <= answer_text_limit || code_point_count(text) <= answer_text_limit) return {};
-  return holds_too_much("a text longer than the limit of " + std::to_string(answer_text_limit) + " characters");
-}
+model::Status check_answer_text(std::string_view text) { return check_length(text, answer_text_limit, "a text"); }
 
-model::Status check_answer_value(const nlohmann::json& value) {
-  std::size_t values = 0;
-  return check_within(value, values);
+model::Result<nlohmann::json> read_answer_value(std::string_view body) {
+  auto read = model::parse_nlohmann_bounded(body, {.items = answer_items_limit, .values = answer_values_limit});
+  if (!read.refused) return std::move(read.value);
+  switch (*read.refused) {
+    case model::JsonRefusal::TooDeep: return model::Error::network("the answer is nested too deeply");
+    case model::JsonRefusal::TooManyItems:
+      return holds_too_much("a list longer than the limit of " + std::to_string(answer_items_limit) + " items");
+    case model::JsonRefusal::TooManyValues:
+      return holds_too_much("more values than the limit of " + std::to_string(answer_values_limit));
+    case model::JsonRefusal::NotJson: break;
+  }
+  return model::Error::network("the answer is not JSON");
 }
 
 }  // namespace network

@@ -17,22 +17,26 @@ namespace network {
 
 // Items of one array: far more than one page of a workspace list holds.
 inline constexpr std::size_t answer_items_limit = 1'000;
-// Code points of one text or member name: names, identifiers and the
-// addresses of workspace pages.
-inline constexpr std::size_t answer_text_limit = 1'024;
 // Values in one answer, containers included: lists nested in lists (Jobs,
 // their requests, their items) must not multiply past what the page can
 // hold, while a full page of a thousand rows of a dozen members fits.
 inline constexpr std::size_t answer_values_limit = 100'000;
+// Code points of a text that the program keeps or shows: names,
+// identifiers and the addresses of workspace pages.
+inline constexpr std::size_t answer_text_limit = 1'024;
 
 // Each is refused as the transfer refuses an answer past `answer_limit`:
 // `Error::Network`, shown as the connection text, whose cause names the limit
-// for the failure log.
+// for the failure log. Other texts of an answer (a description that nothing
+// reads, say) are held only by the answer-wide bounds.
 
 // A text that the program keeps or shows.
 model::Status check_answer_text(std::string_view text);
-// A value handed to the page: every array, text and member name, and the
-// count of values.
-model::Status check_answer_value(const nlohmann::json& value);
+
+// A 2xx body read as a free value for the page: JSON nested no deeper than
+// any JSON read, with no array longer than `answer_items_limit` and no more
+// than `answer_values_limit` values. The body is read once, in time linear
+// in its length, and reading stops at the first bound passed.
+model::Result<nlohmann::json> read_answer_value(std::string_view body);
 
 }  // namespace network
