@@ -27,6 +27,10 @@ model::Status check_length(std::string_view text, std::size_t limit, const char*
 
 model::Status check_answer_text(std::string_view text) { return check_length(text, answer_text_limit, "a text"); }
 
+model::Status check_answer_address(std::string_view text) {
+  return check_length(text, answer_address_limit, "an address");
+}
+
 model::Result<nlohmann::json> read_answer_value(std::string_view body) {
   auto read = model::parse_nlohmann_bounded(body, {.items = answer_items_limit, .values = answer_values_limit});
   if (!read.refused) return std::move(read.value);

@@ -21,17 +21,22 @@ inline constexpr std::size_t answer_items_limit = 1'000;
 // their requests, their items) must not multiply past what the page can
 // hold, while a full page of a thousand rows of a dozen members fits.
 inline constexpr std::size_t answer_values_limit = 100'000;
-// Code points of a text that the program keeps or shows: names,
-// identifiers and the addresses of workspace pages.
+// Code points of a text that the program keeps or shows as a name or an
+// identifier (an account's texts, an upload's id, a file's name).
 inline constexpr std::size_t answer_text_limit = 1'024;
+// Code points of an address of a workspace page that the program keeps (a
+// file's `web_url`): such addresses carry paths and queries of their own.
+inline constexpr std::size_t answer_address_limit = 8'192;
 
 // Each is refused as the transfer refuses an answer past `answer_limit`:
 // `Error::Network`, shown as the connection text, whose cause names the limit
 // for the failure log. Other texts of an answer (a description that nothing
 // reads, say) are held only by the answer-wide bounds.
 
-// A text that the program keeps or shows.
+// A text kept or shown as a name or an identifier.
 model::Status check_answer_text(std::string_view text);
+// An address of a workspace page that the program keeps.
+model::Status check_answer_address(std::string_view text);
 
 // A 2xx body read as a free value for the page: JSON nested no deeper than
 // any JSON read, with no array longer than `answer_items_limit` and no more
