@@ -18,20 +18,32 @@ class BoundedTreeBuilder {
  public:
   using json = nlohmann::json;
 
-  explicit BoundedTreeBuilder(const JsonBounds& bounds) : bounds_(bounds) {}
+  BoundedTreeBuilder(const JsonBounds& bounds, const MemberTextBound& member_text)
+      : bounds_(bounds), member_text_(member_text) {}
 
   bool null() { return add(nullptr) != nullptr; }
   bool boolean(bool value) { return add(value) != nullptr; }
   bool number_integer(json::number_integer_t value) { return add(value) != nullptr; }
   bool number_unsigned(json::number_unsigned_t value) { return add(value) != nullptr; }
   bool number_float(json::number_float_t value, const json::string_t&) { return add(value) != nullptr; }
-  bool string(json::string_t& value) { return add(std::move(value)) != nullptr; }
+  bool string(json::string_t& value) {
+    if (member_text_ && !open_.empty() && open_.back()->is_object()) {
+      const auto limit = member_text_(*member_name_);
+      if (limit && code_points_past(value, *limit)) {
+        refused_member_ = *member_name_;
+        return refuse(JsonRefusal::TooLongText);
+      }
+    }
+    return add(std::move(value)) != nullptr;
+  }
   // Only binary formats have these; the SAX interface asks for it all the same.
   bool binary(json::binary_t&) { return refuse(JsonRefusal::NotJson); }
 
   bool start_object(std::size_t) { return open(json::object()); }
   bool key(json::string_t& name) {
-    member_ = &open_.back()->get_ref<json::object_t&>()[std::move(name)];
+    auto& member = *open_.back()->get_ref<json::object_t&>().try_emplace(std::move(name)).first;
+    member_name_ = &member.first;
+    member_ = &member.second;
     return true;
   }
   bool end_object() { return close(); }
@@ -43,8 +55,8 @@ class BoundedTreeBuilder {
   }
 
   BoundedJson result() && {
-    if (refused_) return {nullptr, refused_};
-    return {std::move(root_), std::nullopt};
+    if (refused_) return {nullptr, refused_, std::move(refused_member_)};
+    return {std::move(root_), std::nullopt, {}};
   }
 
  private:
@@ -86,23 +98,37 @@ class BoundedTreeBuilder {
     return true;
   }
 
+  // Texts are valid UTF-8 here, so each code point begins with the one byte
+  // that is not a continuation byte; nearly every text is within its bound
+  // by its bytes alone.
+  static bool code_points_past(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return false;
+    std::size_t count = 0;
+    for (char byte : text) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
+    return count > limit;
+  }
+
   bool refuse(JsonRefusal why) {
     if (!refused_) refused_ = why;
     return false;
   }
 
   const JsonBounds bounds_;
+  const MemberTextBound& member_text_;
   std::size_t values_ = 0;
   json root_;
   std::vector<json*> open_;
   json* member_ = nullptr;
+  const std::string* member_name_ = nullptr;
   std::optional<JsonRefusal> refused_;
+  std::string refused_member_;
 };
 
 }  // namespace
 
-BoundedJson parse_nlohmann_bounded(std::string_view text, const JsonBounds& bounds) {
-  BoundedTreeBuilder builder(bounds);
+BoundedJson parse_nlohmann_bounded(std::string_view text, const JsonBounds& bounds,
+                                   const MemberTextBound& member_text) {
+  BoundedTreeBuilder builder(bounds, member_text);
   nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, /*strict=*/true,
                             /*ignore_comments=*/false);
   return std::move(builder).result();

@@ -30,8 +30,7 @@ inline constexpr std::size_t answer_address_limit = 8'192;
 
 // Each is refused as the transfer refuses an answer past `answer_limit`:
 // `Error::Network`, shown as the connection text, whose cause names the limit
-// for the failure log. Other texts of an answer (a description that nothing
-// reads, say) are held only by the answer-wide bounds.
+// for the failure log.
 
 // A text kept or shown as a name or an identifier.
 model::Status check_answer_text(std::string_view text);
@@ -39,8 +38,12 @@ model::Status check_answer_text(std::string_view text);
 model::Status check_answer_address(std::string_view text);
 
 // A 2xx body read as a free value for the page: JSON nested no deeper than
-// any JSON read, with no array longer than `answer_items_limit` and no more
-// than `answer_values_limit` values. The body is read once, in time linear
+// any JSON read, with no array longer than `answer_items_limit`, no more
+// than `answer_values_limit` values, and no identifier or name (a member
+// "uuid", "name", or one ending in "_uuid", "_id" or "_name") longer than
+// `answer_text_limit` nor address (a member "url" or ending in "_url")
+// longer than `answer_address_limit`; other texts are bounded by the
+// answer's size alone. The body is read once, in time linear
 // in its length, and reading stops at the first bound passed.
 model::Result<nlohmann::json> read_answer_value(std::string_view body);
 

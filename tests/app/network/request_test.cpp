@@ -255,9 +255,18 @@ TEST(ReadAnswerTest, AFreeJsonAnswerPastAPageBoundIsRefusedNamingTheLimit) {
        "1000 items"},
       {"a list of many empty objects", list_of(200'000, "{}"), "1000 items"},
       {"one row more, then no JSON", cut(list_of(1'001, row)), "1000 items"},
-      // Texts are held by these bounds alone.
-      {"a long description in a row", "[" + text_of(5'000, "\xC3\xA9") + "]", nullptr},
+      // Other texts are held by these bounds alone.
+      {"a long description in a row", R"({"data":[{"name":"A","description":)" + text_of(5'000, "\xC3\xA9") + "}]}",
+       nullptr},
+      {"a long text in a list", "[" + text_of(5'000, "\xC3\xA9") + "]", nullptr},
       {"a long member name", "{" + text_of(5'000, "k") + ":1}", nullptr},
+      // Identifiers and names, shown and stored, and addresses.
+      {"a name at its bound", R"([{"name":)" + text_of(1'024, "\xC3\xA9") + "}]", nullptr},
+      {"a name past it", R"([{"name":)" + text_of(1'025, "\xC3\xA9") + "}]", "1024 characters"},
+      {"a folder's parent past it", R"([{"parent_uuid":)" + text_of(1'025, "0") + "}]", "1024 characters"},
+      {"a client name past it", R"({"client_name":)" + text_of(1'025, "n") + "}", "1024 characters"},
+      {"an address at its bound", R"([{"web_url":)" + text_of(8'192, "u") + "}]", nullptr},
+      {"an address past it", R"([{"web_url":)" + text_of(8'193, "u") + "}]", "8192 characters"},
       // Nested lists, each within its bound, count their values together.
       {"100000 values", list_of(369, list_of(270, "0")), nullptr},
       {"one value more", list_of(100, list_of(999, "0")), "100000"},
