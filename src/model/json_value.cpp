@@ -196,17 +196,4 @@ Result<JsonValue> parse_json(std::string_view text) {
 
 Result<JsonValue> from_nlohmann(const nlohmann::json& value) { return convert(value, 0); }
 
-std::optional<nlohmann::json> parse_nlohmann_bounded(std::string_view text) {
-  bool too_deep = false;
-  auto bounded = [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-    bool opens = event == nlohmann::json::parse_event_t::object_start ||
-                 event == nlohmann::json::parse_event_t::array_start;
-    if (opens && depth >= static_cast<int>(json_depth_limit)) too_deep = true;
-    return !too_deep;
-  };
-  auto value = nlohmann::json::parse(text, bounded, /*allow_exceptions=*/false);
-  if (too_deep) return std::nullopt;
-  return value;
-}
-
 }  // namespace model

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,11 +80,6 @@ inline constexpr std::size_t json_depth_limit = 128;
 // after it (or a byte order mark before it) fails. Strings must be valid
 // UTF-8. A failure is `Error::json` with the parser's message.
 Result<JsonValue> parse_json(std::string_view text);
-
-// Parses with nlohmann for code that copies and walks the tree recursively,
-// so nesting is bounded as in every other read. Empty when nested deeper than
-// `json_depth_limit`; a discarded value when the text is not JSON.
-std::optional<nlohmann::json> parse_nlohmann_bounded(std::string_view text);
 
 // Converts a tree that nlohmann already parsed (a command argument).
 Result<JsonValue> from_nlohmann(const nlohmann::json& value);

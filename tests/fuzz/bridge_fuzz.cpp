@@ -1,6 +1,7 @@
 // What the page sends through its bridge: a command message is read or
-// refused without ever exhausting the stack, one that is read writes back to
-// a message that reads the same, and a refusal names the command whole.
+// refused without ever exhausting the stack, one that is read holds the tree
+// that nlohmann's parser builds and writes back to a message that reads the
+// same, and a refusal names the command whole.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto message = platform::webview::read_command_message(text);
   if (!message) return 0;
+  // The arguments are the tree that nlohmann's own parser builds.
+  const auto plain = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  FUZZ_REQUIRE(!plain.is_discarded() && plain.value("args", nlohmann::json::object()) == message->args);
 
   const std::string once = written(*message);
   const auto again = platform::webview::read_command_message(once);

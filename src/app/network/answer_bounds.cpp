@@ -1,6 +1,9 @@
 #include "app/network/answer_bounds.h"
 
+#include <optional>
 #include <string>
+
+#include "model/bounded_json.h"
 
 namespace network {
 namespace {
@@ -15,37 +18,66 @@ std::size_t code_point_count(std::string_view text) {
 
 model::Error holds_too_much(const std::string& what) { return model::Error::network("the answer holds " + what); }
 
-// Walks `value` (nested no deeper than the JSON reader allows), counting
-// into `values`; stops at the first bound passed.
-model::Status check_within(const nlohmann::json& value, std::size_t& values) {
-  if (++values > answer_values_limit) {
-    return holds_too_much("more values than the limit of " + std::to_string(answer_values_limit));
+model::Status check_length(std::string_view text, std::size_t limit, const char* what) {
+  // Nearly every text is within the bound by its bytes alone.
+  if (text.size() <= limit || code_point_count(text) <= limit) return {};
+  return holds_too_much(std::string(what) + " longer than the limit of " + std::to_string(limit) + " characters");
+}
+
+// What a member's text is to the page, told by the member's name: workspace
+// answers name their identifiers "uuid" or "..._uuid", their names "name" or
+// "..._name" and their page addresses "web_url" and the like.
+enum class TextKind { Free, Name, Address };
+
+TextKind kind_of(std::string_view member) {
+  const auto is_or_ends = [member](std::string_view word) {
+    return member == word || (member.size() > word.size() && member.ends_with(word) &&
+                              member[member.size() - word.size() - 1] == '_');
+  };
+  if (is_or_ends("name") || is_or_ends("uuid") || is_or_ends("id")) return TextKind::Name;
+  if (is_or_ends("url")) return TextKind::Address;
+  return TextKind::Free;
+}
+
+std::optional<std::size_t> member_text_limit(std::string_view member) {
+  switch (kind_of(member)) {
+    case TextKind::Name: return answer_text_limit;
+    case TextKind::Address: return answer_address_limit;
+    case TextKind::Free: break;
   }
-  if (value.is_string()) return check_answer_text(value.get_ref<const std::string&>());
-  if (value.is_array() && value.size() > answer_items_limit) {
-    return holds_too_much("a list longer than the limit of " + std::to_string(answer_items_limit) + " items");
+  return std::nullopt;
+}
+
+model::Error text_too_long(std::string_view member) {
+  if (kind_of(member) == TextKind::Address) {
+    return holds_too_much("an address longer than the limit of " + std::to_string(answer_address_limit) +
+                          " characters");
   }
-  if (!value.is_structured()) return {};
-  for (auto it = value.begin(); it != value.end(); ++it) {
-    if (value.is_object()) {
-      if (auto held = check_answer_text(it.key()); !held) return held;
-    }
-    if (auto held = check_within(*it, values); !held) return held;
-  }
-  return {};
+  return holds_too_much("a text longer than the limit of " + std::to_string(answer_text_limit) + " characters");
 }
 
 }  // namespace
 
-model::Status check_answer_text(std::string_view text) {
-  // Nearly every text is within the bound by its bytes alone.
-  if (text.size() <= answer_text_limit || code_point_count(text) <= answer_text_limit) return {};
-  return holds_too_much("a text longer than the limit of " + std::to_string(answer_text_limit) + " characters");
+model::Status check_answer_text(std::string_view text) { return check_length(text, answer_text_limit, "a text"); }
+
+model::Status check_answer_address(std::string_view text) {
+  return check_length(text, answer_address_limit, "an address");
 }
 
-model::Status check_answer_value(const nlohmann::json& value) {
-  std::size_t values = 0;
-  return check_within(value, values);
+model::Result<nlohmann::json> read_answer_value(std::string_view body) {
+  auto read = model::parse_nlohmann_bounded(body, {.items = answer_items_limit, .values = answer_values_limit},
+                                            member_text_limit);
+  if (!read.refused) return std::move(read.value);
+  switch (*read.refused) {
+    case model::JsonRefusal::TooDeep: return model::Error::network("the answer is nested too deeply");
+    case model::JsonRefusal::TooManyItems:
+      return holds_too_much("a list longer than the limit of " + std::to_string(answer_items_limit) + " items");
+    case model::JsonRefusal::TooManyValues:
+      return holds_too_much("more values than the limit of " + std::to_string(answer_values_limit));
+    case model::JsonRefusal::TooLongText: return text_too_long(read.refused_member);
+    case model::JsonRefusal::NotJson: break;
+  }
+  return model::Error::network("the answer is not JSON");
 }
 
 }  // namespace network

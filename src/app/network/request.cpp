@@ -2,7 +2,6 @@
 
 #include "app/network/answer_bounds.h"
 #include "app/network/credential.h"
-#include "model/json_value.h"
 
 namespace network {
 namespace {
@@ -51,13 +50,7 @@ model::Result<std::string> call_with_token(const model::Account& account, std::s
 
 template <>
 model::Result<nlohmann::json> read_answer<nlohmann::json>(std::string_view body) {
-  // The value goes on to code that walks it recursively (copies, writing it
-  // out for the page), so nesting is bounded as in every other JSON read.
-  auto value = model::parse_nlohmann_bounded(body);
-  if (!value) return model::Error::network("the answer is nested too deeply");
-  if (value->is_discarded()) return model::Error::network("the answer is not JSON");
-  if (auto held = check_answer_value(*value); !held) return std::move(held).error();
-  return std::move(*value);
+  return read_answer_value(body);
 }
 
 }  // namespace network

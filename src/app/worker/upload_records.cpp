@@ -58,13 +58,14 @@ const JsonRecord<Envelope> envelope_schema("Envelope", {
 });
 
 // What the worker keeps of an answer in the queue item, which the page
-// shows (the session's uuid, the file's web address), holds no more than
-// any kept text of an answer. The storage addresses are neither kept nor
-// shown, and signed ones can be long.
+// shows, holds no more than such a text may: the session's uuid as an
+// identifier, the file's web address as an address. The storage addresses
+// are neither kept nor shown, and signed ones can be long.
 template <typename Record>
-Result<Record> within_bounds(Result<Record> record, std::string Record::*kept) {
+Result<Record> within_bounds(Result<Record> record, std::string Record::*kept,
+                             Status (*check)(std::string_view)) {
   if (!record) return record;
-  if (auto held = network::check_answer_text((*record).*kept); !held) return std::move(held).error();
+  if (auto held = check((*record).*kept); !held) return std::move(held).error();
   return record;
 }
 
@@ -76,7 +77,7 @@ void JsonCodec<RemoteFile>::write(JsonWriter& writer, const RemoteFile& value) {
   remote_file_schema.write(writer, value);
 }
 Result<RemoteFile> JsonCodec<RemoteFile>::read(const JsonValue& value) {
-  return within_bounds(remote_file_schema.read(value), &RemoteFile::web_url);
+  return within_bounds(remote_file_schema.read(value), &RemoteFile::web_url, network::check_answer_address);
 }
 void JsonCodec<RequestItemOutcome>::write(JsonWriter& writer, const RequestItemOutcome& value) {
   request_item_schema.write(writer, value);
@@ -86,7 +87,7 @@ Result<RequestItemOutcome> JsonCodec<RequestItemOutcome>::read(const JsonValue& 
 }
 void JsonCodec<Session>::write(JsonWriter& writer, const Session& value) { session_schema.write(writer, value); }
 Result<Session> JsonCodec<Session>::read(const JsonValue& value) {
-  return within_bounds(session_schema.read(value), &Session::uuid);
+  return within_bounds(session_schema.read(value), &Session::uuid, network::check_answer_text);
 }
 void JsonCodec<Envelope>::write(JsonWriter& writer, const Envelope& value) { envelope_schema.write(writer, value); }
 Result<Envelope> JsonCodec<Envelope>::read(const JsonValue& value) { return envelope_schema.read(value); }

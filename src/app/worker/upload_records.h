@@ -9,9 +9,10 @@
 #include "model/json_codec.h"
 
 // The records in which the workspace answers every call about an upload.
-// They are only read, never written or stored. A session's uuid and a
-// file's web address longer than `network::answer_text_limit` fail the read
-// (app/network/answer_bounds.h): the worker keeps them in the queue item.
+// They are only read, never written or stored. A session's uuid longer than
+// `network::answer_text_limit` and a file's web address longer than
+// `network::answer_address_limit` fail the read (app/network/answer_bounds.h):
+// the worker keeps them in the queue item.
 
 namespace worker {
 

@@ -1,6 +1,6 @@
 #include "platform/webview/bridge.h"
 
-#include "model/json_value.h"
+#include "model/bounded_json.h"
 
 namespace platform::webview {
 
@@ -67,13 +67,15 @@ std::string_view bridge_script() {
 std::optional<CommandMessage> read_command_message(std::string_view text) {
   // The page is not trusted to keep its messages shallow: the arguments are
   // copied and walked recursively, so a deep one would exhaust the stack.
-  auto bounded = model::parse_nlohmann_bounded(text);
-  if (!bounded || !bounded->is_object()) return std::nullopt;
-  const nlohmann::json& parsed = *bounded;
+  // A wide one costs what its length does: the read is linear.
+  auto read = model::parse_nlohmann_bounded(text);
+  if (read.refused || !read.value.is_object()) return std::nullopt;
+  nlohmann::json& parsed = read.value;
   auto command = parsed.find("command");
   if (command == parsed.end() || !command->is_string()) return std::nullopt;
   auto args = parsed.find("args");
-  return CommandMessage{command->get<std::string>(), args == parsed.end() ? nlohmann::json::object() : *args};
+  return CommandMessage{command->get<std::string>(),
+                        args == parsed.end() ? nlohmann::json::object() : std::move(*args)};
 }
 
 std::string event_script(std::string_view event, const nlohmann::json& payload) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/network/client.h"
 #include "fixture.h"
 #include "url/percent_encoding.h"
 
@@ -208,6 +209,34 @@ TEST_F(BrowseTest, AnAnswerPastAPageBoundIsRefusedAndLoggedWhereFailuresAre) {
   }
   EXPECT_EQ(host_.logged(), (std::vector<std::pair<std::string, std::string>>{
                                 {"clients", connection}, {"folders", connection}, {"files", connection}}));
+}
+
+TEST_F(BrowseTest, ALongDescriptionThatNothingReadsReachesThePage) {
+  const nlohmann::json answer = {
+      {"data",
+       {{{"uuid", folder_uuid}, {"name", "Return 2025.pdf"}, {"description", std::string(5'000, 'd')}}}},
+      {"next_page", nullptr}};
+  fake_.on("GET", "/api/v1/clients/" + std::string(client_uuid) + "/files", Reply{.body = answer.dump()});
+  const commands::Reply reply =
+      host_.call("browse_files", {{"client", client_uuid}, {"folder", nullptr}, {"page", 0}});
+  ASSERT_TRUE(reply.ok()) << reply.text();
+  EXPECT_EQ(nlohmann::json::parse(reply.text()), answer);
+}
+
+TEST_F(BrowseTest, AnAnswerAsLongAsATransferMayBeOfEmptyRowsIsRefusedByItsBoundOfRows) {
+  const std::size_t rows = (network::answer_limit - 2) / 3;
+  std::string body = "[";
+  body.reserve(network::answer_limit);
+  for (std::size_t i = 0; i < rows; ++i) body += i == 0 ? "{}" : ",{}";
+  body += "]";
+  fake_.on("GET", "/api/v1/clients/browse", Reply{.body = std::move(body)});
+  auto answer = commands::browse_clients(host_, "a", 0);
+  ASSERT_FALSE(answer.ok());
+  const std::string connection = "The connection failed. Check your internet connection and retry";
+  EXPECT_EQ(answer.error().text(), connection);
+  EXPECT_EQ(answer.error().causes(),
+            std::vector<std::string>{"the answer holds a list longer than the limit of 1000 items"});
+  EXPECT_EQ(host_.logged(), (std::vector<std::pair<std::string, std::string>>{{"clients", connection}}));
 }
 
 }  // namespace browse_test

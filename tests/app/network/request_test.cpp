@@ -240,9 +240,9 @@ std::string text_of(std::size_t count, const std::string& character) {
 }
 
 TEST(ReadAnswerTest, AFreeJsonAnswerPastAPageBoundIsRefusedNamingTheLimit) {
-  const std::string e_acute = "\xC3\xA9";
-  const std::string emoji = "\xF0\x9F\x98\x80";
   const std::string row = R"({"uuid":"0f8fad5b-d9cb-469f-a165-70867728950e","name":"Ann & Co"})";
+  // Past a bound the answer is not read on: a fault after it does not show.
+  const auto cut = [](const std::string& list) { return list.substr(0, list.size() - 1) + ",}not JSON"; };
   struct Case {
     const char* what;
     std::string body;
@@ -253,14 +253,24 @@ TEST(ReadAnswerTest, AFreeJsonAnswerPastAPageBoundIsRefusedNamingTheLimit) {
       {"one row more", R"({"data":)" + list_of(1'001, row) + "}", "1000 items"},
       {"a long list deep inside", R"({"data":[{"requests":[{"items":)" + list_of(1'001, "1") + "}]}]}",
        "1000 items"},
-      {"1024 two-byte characters", text_of(1'024, e_acute), nullptr},
-      {"1024 four-byte characters", text_of(1'024, emoji), nullptr},
-      {"1025 characters", text_of(1'025, "a"), "1024 characters"},
-      {"a long text in a row", "[" + text_of(2'000, e_acute) + "]", "1024 characters"},
-      {"a long member name", "{" + text_of(1'025, "k") + ":1}", "1024 characters"},
+      {"a list of many empty objects", list_of(200'000, "{}"), "1000 items"},
+      {"one row more, then no JSON", cut(list_of(1'001, row)), "1000 items"},
+      // Other texts are held by these bounds alone.
+      {"a long description in a row", R"({"data":[{"name":"A","description":)" + text_of(5'000, "\xC3\xA9") + "}]}",
+       nullptr},
+      {"a long text in a list", "[" + text_of(5'000, "\xC3\xA9") + "]", nullptr},
+      {"a long member name", "{" + text_of(5'000, "k") + ":1}", nullptr},
+      // Identifiers and names, shown and stored, and addresses.
+      {"a name at its bound", R"([{"name":)" + text_of(1'024, "\xC3\xA9") + "}]", nullptr},
+      {"a name past it", R"([{"name":)" + text_of(1'025, "\xC3\xA9") + "}]", "1024 characters"},
+      {"a folder's parent past it", R"([{"parent_uuid":)" + text_of(1'025, "0") + "}]", "1024 characters"},
+      {"a client name past it", R"({"client_name":)" + text_of(1'025, "n") + "}", "1024 characters"},
+      {"an address at its bound", R"([{"web_url":)" + text_of(8'192, "u") + "}]", nullptr},
+      {"an address past it", R"([{"web_url":)" + text_of(8'193, "u") + "}]", "8192 characters"},
       // Nested lists, each within its bound, count their values together.
       {"100000 values", list_of(369, list_of(270, "0")), nullptr},
       {"one value more", list_of(100, list_of(999, "0")), "100000"},
+      {"one value more, then no JSON", cut(list_of(100, list_of(999, "0"))), "100000"},
   };
   for (const auto& c : cases) {
     auto answer = network::read_answer<nlohmann::json>(c.body);

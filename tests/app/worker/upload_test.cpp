@@ -292,17 +292,22 @@ TEST_F(Upload, StorageStatusesAreApiErrorsAsTheyCame) {
 TEST_F(Upload, KeepsNoTextOfAnAnswerPastItsBoundButSendsToLongSignedAddresses) {
   const std::string too_long(1'025, 'x');
   const std::string long_signature(4'000, 's');
+  const std::string page = "https://workspace.test/f/";
+  const std::string long_address = page + std::string(3'000 - page.size(), 'x');
+  const std::string address_past_its_bound = page + std::string(8'193 - page.size(), 'x');
   struct Case {
     const char* name;
     Answer start;
     std::string web_url;
-    bool completes;
+    const char* cause;  // nullptr when the upload completes
   };
   const Case cases[] = {
-      {"session", {.uuid = too_long, .url = fake_.storage_url("/whole")}, "https://workspace.test/f/1", false},
-      {"web address", {.url = fake_.storage_url("/whole")}, "https://workspace.test/f/" + too_long, false},
-      {"storage address", {.url = fake_.storage_url("/whole?sig=" + long_signature)}, "https://workspace.test/f/1",
-       true},
+      {"session", {.uuid = too_long, .url = fake_.storage_url("/whole")}, page + "1",
+       "the answer holds a text longer than the limit of 1024 characters"},
+      {"long web address", {.url = fake_.storage_url("/whole")}, long_address, nullptr},
+      {"web address past its bound", {.url = fake_.storage_url("/whole")}, address_past_its_bound,
+       "the answer holds an address longer than the limit of 8192 characters"},
+      {"storage address", {.url = fake_.storage_url("/whole?sig=" + long_signature)}, page + "1", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,15 +315,15 @@ TEST_F(Upload, KeepsNoTextOfAnAnswerPastItsBoundButSendsToLongSignedAddresses) {
     start_answers(c.start);
     complete_answers(session_uuid, c.web_url);
     auto result = process(item);
-    ASSERT_EQ(result.ok(), c.completes);
+    ASSERT_EQ(result.ok(), c.cause == nullptr);
     const model::QueueItem kept = stored(item);
-    if (c.completes) {
+    if (c.cause == nullptr) {
       EXPECT_EQ(kept.state, QueueState::Completed);
+      EXPECT_EQ(kept.web_url, c.web_url);
       continue;
     }
     EXPECT_EQ(result.error().text(), "The connection failed. Check your internet connection and retry");
-    EXPECT_EQ(result.error().causes(),
-              std::vector<std::string>{"the answer holds a text longer than the limit of 1024 characters"});
+    EXPECT_EQ(result.error().causes(), std::vector<std::string>{c.cause});
     EXPECT_EQ(kept.state, QueueState::Uploading);
     EXPECT_NE(kept.session, too_long);
     EXPECT_FALSE(kept.web_url);

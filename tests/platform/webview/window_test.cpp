@@ -75,6 +75,11 @@ TEST_F(WindowTest, PageReachesTheProgramOnlyThroughTheBridgeAndItsPolicy) {
       std::string items;
       for (int n = 0; n < 20000; ++n) items += std::string(n == 0 ? "" : ",") + "\"Zürich " + std::to_string(n) + "\"";
       reply.written(R"({"items":[)" + items + "]}");
+    } else if (command == "wide") {
+      // Objects of a message of 3 MB.
+      reply.value(1'000'000);
+    } else if (command == "count") {
+      reply.value(args.size());
     } else if (command == "report") {
       report = args;
       reply.value(nullptr);
@@ -108,6 +113,7 @@ TEST_F(WindowTest, PageReachesTheProgramOnlyThroughTheBridgeAndItsPolicy) {
             nlohmann::json({{"failure", R"(Command "shell:window.scale_factor2" not allowed by ACL)"}}));
   EXPECT_EQ(r["refusedWithNul"],
             nlohmann::json({{"failure", R"(Command "shell:dialog\u0000.open" not allowed by ACL)"}}));
+  EXPECT_EQ(r["wide"], nlohmann::json({{"value", 1'000'000}}));
   EXPECT_EQ(r["deep"], nlohmann::json({{"failure", "The command message is not valid"}}));
   const std::string violations = r["violations"].dump();
   EXPECT_NE(violations.find("script-src"), std::string::npos) << violations;

@@ -57,6 +57,13 @@ async function probe() {
   result.refused = await outcome(window.__corvanta.invoke("shell:dialog.open", {}));
   result.refusedLookalike = await outcome(window.__corvanta.invoke("shell:window.scale_factor2", {}));
   result.refusedWithNul = await outcome(window.__corvanta.invoke("shell:dialog\u0000.open", {}));
+  // A message of as many empty objects as the test asks for (none where it
+  // does not), read in one pass: a read that looked through the list again
+  // after each object would hold the main loop for minutes.
+  const wide = await window.__corvanta.invoke("wide", {});
+  if (typeof wide === "number") {
+    result.wide = await outcome(window.__corvanta.invoke("count", Array.from({ length: wide }, () => ({}))));
+  }
   // Past the bridge: a message nested far deeper than any JSON read allows.
   const depth = 200000;
   result.deep = await outcome(
