@@ -26,19 +26,24 @@ void SharedRuns::call(std::string_view name, Responder respond, std::function<Re
 }
 
 void SharedRuns::serve(const std::string& name, const std::function<Reply()>& run) {
-  while (true) {
-    std::vector<Responder> calls;
+  std::vector<Responder> calls;
+  {
+    std::lock_guard lock(mutex_);
+    calls.swap(commands_.find(name)->second.waiting);
+  }
+  while (!calls.empty()) {
+    const Reply reply = run();
+    // Whether another run follows is settled before this one's calls are
+    // answered: once the last is, the owner of this may go.
+    std::vector<Responder> next;
     {
       std::lock_guard lock(mutex_);
       auto& command = commands_.find(name)->second;
-      if (command.waiting.empty()) {
-        command.running = false;
-        return;
-      }
-      calls.swap(command.waiting);
+      next.swap(command.waiting);
+      command.running = !next.empty();
     }
-    const Reply reply = run();
     for (auto& respond : calls) respond(reply);
+    calls = std::move(next);
   }
 }
 
