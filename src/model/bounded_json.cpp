@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/json_value.h"
+#include "model/utf8.h"
 
 namespace model {
 namespace {
@@ -29,7 +30,7 @@ class BoundedTreeBuilder {
   bool string(json::string_t& value) {
     if (member_text_ && !open_.empty() && open_.back()->is_object()) {
       const auto limit = member_text_(*member_name_);
-      if (limit && code_points_past(value, *limit)) {
+      if (limit && code_points_over(value, *limit)) {
         refused_member_ = *member_name_;
         return refuse(JsonRefusal::TooLongText);
       }
@@ -96,16 +97,6 @@ class BoundedTreeBuilder {
   bool close() {
     open_.pop_back();
     return true;
-  }
-
-  // Texts are valid UTF-8 here, so each code point begins with the one byte
-  // that is not a continuation byte; nearly every text is within its bound
-  // by its bytes alone.
-  static bool code_points_past(const std::string& text, std::size_t limit) {
-    if (text.size() <= limit) return false;
-    std::size_t count = 0;
-    for (char byte : text) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
-    return count > limit;
   }
 
   bool refuse(JsonRefusal why) {

@@ -106,4 +106,12 @@ std::string utf8_encode(std::u32string_view text) {
   return out;
 }
 
+bool code_points_over(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return false;
+  // Each code point begins with the one byte that is not a continuation byte.
+  std::size_t count = 0;
+  for (char byte : text) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
+  return count > limit;
+}
+
 }  // namespace model

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,8 @@ std::string utf8_lossy(std::string_view text);
 // as U+FFFD; and back.
 std::u32string utf8_decode(std::string_view text);
 std::string utf8_encode(std::u32string_view text);
+// Whether well-formed UTF-8 `text` holds more than `limit` code points;
+// nearly every text is decided by its bytes alone.
+bool code_points_over(std::string_view text, std::size_t limit);
 
 }  // namespace model

@@ -4,23 +4,16 @@
 #include <string>
 
 #include "model/bounded_json.h"
+#include "model/utf8.h"
 
 namespace network {
 namespace {
 
-// Texts of a parsed answer are valid UTF-8, so each code point begins with
-// the one byte that is not a continuation byte.
-std::size_t code_point_count(std::string_view text) {
-  std::size_t count = 0;
-  for (char byte : text) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
-  return count;
-}
-
 model::Error holds_too_much(const std::string& what) { return model::Error::network("the answer holds " + what); }
 
 model::Status check_length(std::string_view text, std::size_t limit, const char* what) {
-  // Nearly every text is within the bound by its bytes alone.
-  if (text.size() <= limit || code_point_count(text) <= limit) return {};
+  // Texts of a parsed answer are well-formed UTF-8.
+  if (!model::code_points_over(text, limit)) return {};
   return holds_too_much(std::string(what) + " longer than the limit of " + std::to_string(limit) + " characters");
 }
 
