@@ -64,6 +64,7 @@ struct DragRun {
   std::optional<Point> after_tap;
   Point before_hold;
   std::optional<Point> after_hold;
+  int looks_left = 0;
 };
 
 Display* display() { return gdk_x11_display_get_xdisplay(gdk_display_get_default()); }
@@ -94,18 +95,25 @@ Point centre() {
   return {at.x + width / 2, at.y + height / 2};
 }
 
-// Moves the pointer on and looks where the window went once the window
-// shell has handled the motion: XSync brings the motion into the queue of
-// events, which the main loop empties before it runs an idle callback.
+// A window being moved may hold a motion back until the X server has
+// confirmed its last move, so where it went is looked at more than once: a
+// move shows within the wait, and a window that stays put is seen staying
+// for the whole of it.
+constexpr guint look_every_ms = 20;
+constexpr int looks = 25;
+
+// Moves the pointer on and looks where the window went.
 void move_then_look(GSourceFunc look, DragRun* run) {
   const Point from = centre();
   pointer_to({from.x + move_x, from.y + move_y});
   XSync(display(), False);
-  g_idle_add(look, run);
+  run->looks_left = looks;
+  g_timeout_add(look_every_ms, look, run);
 }
 
 gboolean look_after_tap(gpointer data) {
   auto* run = static_cast<DragRun*>(data);
+  if (origin() == run->before_tap && --run->looks_left > 0) return G_SOURCE_CONTINUE;
   run->after_tap = origin();
   // Now a press that is held while the pointer moves.
   run->before_hold = *run->after_tap;
@@ -118,6 +126,8 @@ gboolean look_after_tap(gpointer data) {
 
 gboolean look_after_hold(gpointer data) {
   auto* run = static_cast<DragRun*>(data);
+  const Point moved{run->before_hold.x + move_x, run->before_hold.y + move_y};
+  if (origin() != moved && --run->looks_left > 0) return G_SOURCE_CONTINUE;
   run->after_hold = origin();
   button(false);
   XFlush(display());
