@@ -6,7 +6,7 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "model/uuid.h"
+#include "spool/names.h"
 #include "spool/spool.h"
 #include "store/held_connection.h"
 
@@ -17,8 +17,7 @@ namespace {
 // hyphenated, with ".partial" while the copy is written.
 bool is_capture_name(std::string_view name) {
   if (name.ends_with(".partial")) name.remove_suffix(std::string_view(".partial").size());
-  return name.size() == 36 && model::is_uuid(name) &&
-         std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'F'; });
+  return detail::is_item_id(name);
 }
 
 struct Copy {

@@ -1,8 +1,16 @@
 #include "spool/names.h"
 
+#include <algorithm>
 #include <string_view>
 
+#include "model/uuid.h"
+
 namespace spool::detail {
+
+bool is_item_id(std::string_view name) {
+  return name.size() == 36 && model::is_uuid(name) &&
+         std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'F'; });
+}
 
 std::optional<std::string> last_component(const std::filesystem::path& path) {
   std::string_view text = path.native();

@@ -40,6 +40,14 @@ model::Result<Copied> copy_and_hash(const std::filesystem::path& source, const s
 model::Result<model::QueueItem> capture(const store::Store& store, const std::string& account,
                                         const std::filesystem::path& path);
 
+// Where the copy of `item` lies now: the file its capture made (named by its
+// id, in its account's folder of this spool) while that is there, else the
+// path its row stored. The stored path is spelled as the data folder was
+// reached at capture, and that spelling may name nothing at a later start (a
+// link since removed, a home moved or restored); the stored field itself is
+// never rewritten.
+std::filesystem::path copy_of(const store::Store& store, const model::QueueItem& item);
+
 // Removes the copies of completed and cancelled items, which no upload reads
 // again: their deletion is left to run after the item ends, and a crash
 // can come first. A copy without a row is left alone: its capture may be

@@ -34,11 +34,9 @@ void remove_finished_copies(const store::Store& store) {
       std::error_code unreadable;
       if (!copy.is_regular_file(unreadable)) return;
       auto item = store.item(account.path().filename().native(), copy.path().filename().native());
-      // The row must name this very file as its copy, in whatever spelling
-      // of its folder (the data folder reached through a link one time and
-      // not the next).
+      // The row's copy must be this very file.
       std::error_code unnamed;
-      if (item && finished(item->state) && fs::equivalent(item->spool, copy.path(), unnamed)) {
+      if (item && finished(item->state) && fs::equivalent(copy_of(store, *item), copy.path(), unnamed)) {
         ::unlink(copy.path().c_str());
       }
     });

@@ -73,16 +73,20 @@ TEST_F(Sweep, RemovesTheCopiesOfFinishedItemsOnly) {
   EXPECT_TRUE(fs::exists(misfiled->spool));
 }
 
-TEST_F(Sweep, LeavesACopyWhoseRowNamesAnotherFile) {
+// A row's copy is the one its capture made, named by its id, whatever other
+// file its stored path names.
+TEST_F(Sweep, AFinishedRowsCopyIsTheOneNamedByItsIdNotAnotherFileItsPathNames) {
   auto item = stored(account_, "moved.pdf", QueueState::Queued);
   const fs::path copy = item.spool;
   item.state = QueueState::Completed;
   item.spool = store_->spool_directory() / account_ / "elsewhere";
+  spool_test::write_file(item.spool, "elsewhere");
   ASSERT_TRUE(store_->save(item).ok());
 
   spool::remove_finished_copies(*store_);
 
-  EXPECT_TRUE(fs::exists(copy));
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(fs::exists(item.spool));
 }
 
 TEST_F(Sweep, AtStartRemovesTheCaptureCopiesThatNoRowNames) {
@@ -176,6 +180,30 @@ TEST_F(Sweep, AFolderSpelledAnotherWayKeepsEveryCopyItsRowsName) {
     fs::remove_all(real / "spool");
     fs::create_directories(real / "spool");
   }
+}
+
+// The link through which the rows were captured is gone: their stored paths
+// name nothing, and a finished row's copy goes all the same.
+TEST_F(Sweep, FinishedCopiesGoWhenTheFolderTheirRowsNameIsGone) {
+  const fs::path linked = dir_.path() / "linked-data";
+  fs::create_directory_symlink(dir_.path() / "data", linked);
+  std::vector<fs::path> copies;
+  {
+    auto capturing = store::Store::open(linked).value();
+    for (const QueueState state : {QueueState::Completed, QueueState::Queued}) {
+      spool_test::write_file(dir_.path() / "files" / "return.pdf", "return");
+      auto item = spool::capture(capturing, account_, dir_.path() / "files" / "return.pdf");
+      ASSERT_TRUE(item) << item.error().debug();
+      item->state = state;
+      ASSERT_TRUE(capturing.insert(*item).ok());
+      copies.push_back(store_->spool_directory() / account_ / item->id);
+    }
+  }
+  fs::remove(linked);
+
+  spool::remove_finished_copies(*store_);
+  EXPECT_FALSE(fs::exists(copies[0]));
+  EXPECT_TRUE(fs::exists(copies[1]));
 }
 
 TEST_F(Sweep, DoesNothingWithoutASpool) {

@@ -5,6 +5,7 @@
 #include "app/network/request.h"
 #include "app/worker/path_segment.h"
 #include "editing/saving.h"
+#include "spool/spool.h"
 #include "watched/filing.h"
 
 namespace worker {
@@ -80,7 +81,7 @@ model::Result<std::optional<RemoteFile>> cancel(const store::Store& store, const
   (void)editing::settle(store, item.account, item, model::EditState::Editing);
   (void)watched::released(store, item.account, item);
   std::error_code ignored;
-  std::filesystem::remove(item.spool, ignored);
+  std::filesystem::remove(spool::copy_of(store, item), ignored);
   return std::optional<RemoteFile>();
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "editing/saving.h"
+#include "spool/spool.h"
 #include "watched/filing.h"
 
 namespace worker {
@@ -23,7 +24,7 @@ model::Status completed(const Context& context, const store::Store& store, model
   // Deleting a large copy keeps the kernel busy for a while (dropping its
   // cached pages, discarding its blocks), and the next item need not wait for
   // that. A copy that a crash leaves is swept at the next start.
-  context.in_background([copy = item.spool] {
+  context.in_background([copy = spool::copy_of(store, item)] {
     std::error_code ignored;
     std::filesystem::remove(copy, ignored);
   });

@@ -9,6 +9,7 @@
 #include "app/worker/put.h"
 #include "app/worker/upload_records.h"
 #include "model/uuid.h"
+#include "spool/spool.h"
 
 namespace worker {
 namespace {
@@ -53,7 +54,7 @@ model::Status check_tag(const std::string& tag) {
 // Puts each part that `parts` does not hold yet, saving each as it lands.
 // Returns early, with success, when a cancel is requested.
 model::Status put_parts(const Context& context, const store::Store& store, model::QueueItem& item,
-                        const Transport& transport) {
+                        const Transport& transport, const std::filesystem::path& copy) {
   const std::vector<std::string> checksums = item.part_checksums;
   PartUploads uploads;
   for (std::size_t i = 0; i < checksums.size(); ++i) {
@@ -70,7 +71,7 @@ model::Status put_parts(const Context& context, const store::Store& store, model
 
     const std::uint64_t offset = i * model::part_size;
     const std::uint64_t length = std::min(item.file_size - std::min(item.file_size, offset), model::part_size);
-    auto tag = uploads.put(*address, checksums[i], offset, length, item);
+    auto tag = uploads.put(*address, checksums[i], offset, length, copy, item.content_type);
     if (!tag) return std::move(tag).error();
     if (auto usable = check_tag(*tag); !usable) return usable;
 
@@ -127,10 +128,11 @@ model::Status process(const Context& context, const store::Store& store, const m
   }
   if (session.status != "pending") return model::Error::invalid("This upload was cancelled. Add the file again to upload it");
 
+  const auto copy = spool::copy_of(store, item);
   if (session.transport.url) {
-    auto whole = put(*session.transport.url, item.checksum, 0, item.file_size, item);
+    auto whole = put(*session.transport.url, item.checksum, 0, item.file_size, copy, item.content_type);
     if (!whole) return std::move(whole).error();
-  } else if (auto sent = put_parts(context, store, item, session.transport); !sent) {
+  } else if (auto sent = put_parts(context, store, item, session.transport, copy); !sent) {
     return sent;
   }
 

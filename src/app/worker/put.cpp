@@ -64,8 +64,9 @@ bool visible(std::string_view text) {
 }  // namespace
 
 model::Result<std::string> put(std::string_view address, std::string_view checksum, std::uint64_t offset,
-                               std::uint64_t length, const model::QueueItem& item) {
-  return PartUploads().put(address, checksum, offset, length, item);
+                               std::uint64_t length, const std::filesystem::path& copy,
+                               const std::string& content_type) {
+  return PartUploads().put(address, checksum, offset, length, copy, content_type);
 }
 
 PartUploads::PartUploads() = default;
@@ -74,9 +75,9 @@ PartUploads::~PartUploads() = default;
 
 model::Result<std::string> PartUploads::put(std::string_view address, std::string_view checksum,
                                             std::uint64_t offset, std::uint64_t length,
-                                            const model::QueueItem& item) {
-  int fd = ::open(item.spool.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return model::Error::io("open " + item.spool.string() + ": " + std::strerror(errno));
+                                            const std::filesystem::path& copy, const std::string& content_type) {
+  int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return model::Error::io("open " + copy.string() + ": " + std::strerror(errno));
   OpenFile file(fd);
 
   if (!http_) {
@@ -94,7 +95,7 @@ model::Result<std::string> PartUploads::put(std::string_view address, std::strin
   // take away the headers it would add of its own accord. An empty type
   // still goes out, as "Content-Type:" with nothing after it.
   std::vector<std::string> headers{
-      item.content_type.empty() ? std::string("Content-Type;") : "Content-Type: " + item.content_type,
+      content_type.empty() ? std::string("Content-Type;") : "Content-Type: " + content_type,
       "x-amz-checksum-sha256: " + std::string(checksum),
       "Expect:",
       "Accept:",

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/network/client.h"
-#include "model/queue_item.h"
 #include "model/result.h"
 
 namespace worker {
@@ -16,9 +16,10 @@ namespace worker {
 // file, and a large part does not cost a system call every 4 KiB.
 inline constexpr std::size_t put_piece = 65'536;
 
-// One PUT of `length` bytes of the item's spool copy, from `offset`, to an
-// object-storage address that the workspace handed out. Sends exactly
-// "Content-Length", "Content-Type" (the item's) and "x-amz-checksum-sha256"
+// One PUT of `length` bytes of an item's spool copy (`copy`, where it lies
+// now), from `offset`, to an object-storage address that the workspace
+// handed out. Sends exactly "Content-Length", "Content-Type"
+// (`content_type`, the item's) and "x-amz-checksum-sha256"
 // (`checksum`) besides the client's own user agent, streams the body from
 // the file and never buffers it whole. Answers the "etag" header when every
 // byte of it is visible ASCII or a tab (as received, quotes included), else
@@ -27,7 +28,8 @@ inline constexpr std::size_t put_piece = 65'536;
 // sent), `Error::Network` when the transfer fails or stalls, `Error::Api`
 // with the storage's status for any answer outside 2xx.
 model::Result<std::string> put(std::string_view address, std::string_view checksum, std::uint64_t offset,
-                               std::uint64_t length, const model::QueueItem& item);
+                               std::uint64_t length, const std::filesystem::path& copy,
+                               const std::string& content_type);
 
 // The PUTs of one upload's parts, as `put` sends them, over one client: a
 // part to the storage host of the part before reuses its connection and TLS
@@ -41,7 +43,8 @@ class PartUploads {
   ~PartUploads();
 
   model::Result<std::string> put(std::string_view address, std::string_view checksum, std::uint64_t offset,
-                                 std::uint64_t length, const model::QueueItem& item);
+                                 std::uint64_t length, const std::filesystem::path& copy,
+                               const std::string& content_type);
 
  private:
   // Made by the first PUT; a client that cannot be made fails that PUT.

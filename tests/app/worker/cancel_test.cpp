@@ -40,6 +40,15 @@ TEST_F(Cancel, AnUploadTheWorkspaceNeverSawIsCancelledHere) {
   EXPECT_FALSE(std::filesystem::exists(item.spool));
 }
 
+TEST_F(Cancel, RemovesTheCopyWhereItLiesWhenItsStoredPathNoLongerLeadsToIt) {
+  model::QueueItem item = requested();
+  spell_through_removed_link(item);
+  ASSERT_TRUE(process(item));
+
+  EXPECT_EQ(stored(item).state, QueueState::Cancelled);
+  EXPECT_FALSE(std::filesystem::exists(store_.spool_directory() / account_.id() / item.id));
+}
+
 TEST_F(Cancel, DeletesAKnownUploadWithoutLookingItUp) {
   model::QueueItem item = requested();
   item.state = QueueState::Uploading;

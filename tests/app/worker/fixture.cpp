@@ -91,6 +91,11 @@ model::QueueItem WorkerTest::stored(const model::QueueItem& item) const {
 
 void WorkerTest::save(const model::QueueItem& item) const { EXPECT_TRUE(store_.save(item)); }
 
+void WorkerTest::spell_through_removed_link(model::QueueItem& item) const {
+  item.spool = dir_.path() / "removed-link" / "spool" / item.account / item.id;
+  save(item);
+}
+
 std::string WorkerTest::envelope(const Answer& answer) const {
   nlohmann::json transport = nlohmann::json::object();
   if (answer.url) transport["url"] = *answer.url;

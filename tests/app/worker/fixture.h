@@ -67,6 +67,10 @@ class WorkerTest : public ::testing::Test {
   // (stored in the state saving).
   model::QueueItem queue_version(const std::string& file_uuid, const std::string& edit_id = "edit-1");
   model::QueueItem stored(const model::QueueItem& item) const;
+  // Stores the item's copy under the path that a start would have given it
+  // with the data folder reached through a link that is gone since; the
+  // copy itself stays where it is.
+  void spell_through_removed_link(model::QueueItem& item) const;
   model::EditSession edit(const std::string& edit_id) const;
   void save(const model::QueueItem& item) const;
 

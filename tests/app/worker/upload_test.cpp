@@ -93,6 +93,30 @@ TEST_F(Upload, PutsEachPartFromItsOffsetWithItsOwnLengthAndChecksum) {
   EXPECT_TRUE(notices_.empty());
 }
 
+// A row stored at a start that reached the data folder by another path,
+// which names nothing now: the copy is read and removed where it lies.
+TEST_F(Upload, ACopyStoredUnderAPathThatNoLongerLeadsToItIsSentAndRemovedWhereItIs) {
+  for (const bool in_parts : {false, true}) {
+    SCOPED_TRACE(in_parts);
+    const std::uint64_t size = in_parts ? part + 3 : 40;
+    model::QueueItem item = queue(size);
+    const auto copy = store_.spool_directory() / account_.id() / item.id;
+    spell_through_removed_link(item);
+    start_answers(in_parts ? Answer{.parts = {1, 2}} : Answer{.url = fake_.storage_url("/whole?sig=x")});
+    complete_answers(session_uuid);
+
+    const auto processed = process(item);
+    ASSERT_TRUE(processed) << processed.error().debug();
+
+    std::string sent;
+    for (const auto& put : received("PUT", in_parts ? "/parts/" : "/whole")) sent += put.body;
+    EXPECT_EQ(sent, pattern(size));
+    EXPECT_EQ(stored(item).state, QueueState::Completed);
+    EXPECT_EQ(stored(item).spool, item.spool) << "the stored field is kept as it is";
+    EXPECT_FALSE(std::filesystem::exists(copy));
+  }
+}
+
 TEST_F(Upload, ResumesWithTheMissingPartsOnly) {
   model::QueueItem item = queue(3 * part + 100);
   item.state = QueueState::Uploading;
