@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +15,7 @@
 
 #include "fixture.h"
 #include "raw_database.h"
+#include "store/connection.h"
 
 namespace store_test {
 namespace {
@@ -92,6 +95,52 @@ TEST_F(StoreLockTest, ManyReadersAtOnceAllSucceedPastTheDescriptorsTheyShare) {
   for (int n = 0; n < readers; ++n) {
     EXPECT_TRUE(results[n].ok()) << n << ": " << results[n].error().debug();
     EXPECT_EQ(rows[n], items.size()) << n;
+  }
+}
+
+// The busy timeout, lowered for one test.
+class BusyTimeout {
+ public:
+  explicit BusyTimeout(std::chrono::milliseconds timeout) { store::testing::set_busy_timeout(timeout); }
+  ~BusyTimeout() { store::testing::set_busy_timeout(std::chrono::seconds(5)); }
+};
+
+// The number the process's next descriptor would get: with the limit there,
+// it can open none.
+rlim_t next_descriptor() {
+  const int next = ::open("/dev/null", O_RDONLY);
+  ::close(next);
+  return static_cast<rlim_t>(next);
+}
+
+// Openers that find no descriptor wait for one in turns, yet each gives up
+// one busy timeout after its own start, not after those ahead of it.
+TEST_F(StoreLockTest, OpenersThatNeverGetADescriptorEachFailOneTimeoutAfterTheirStart) {
+  constexpr int openers = 6;
+  constexpr auto timeout = std::chrono::milliseconds(300);
+  ASSERT_TRUE(store_.insert(queued("q1", "acct-a")).ok());
+  const BusyTimeout lowered(timeout);
+  const DescriptorLimit limit(next_descriptor());
+
+  std::atomic<int> ready{0};
+  std::vector<std::string> failures(openers);  // the display texts
+  std::vector<std::chrono::steady_clock::duration> waited(openers);
+  std::vector<std::thread> threads;
+  for (int n = 0; n < openers; ++n) {
+    threads.emplace_back([&, n] {
+      ++ready;
+      while (ready < openers) std::this_thread::yield();
+      const auto started = std::chrono::steady_clock::now();
+      const auto item = store_.item("acct-a", "q1");
+      waited[n] = std::chrono::steady_clock::now() - started;
+      if (!item) failures[n] = item.error().text();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int n = 0; n < openers; ++n) {
+    EXPECT_EQ(failures[n], "Queue storage is unavailable") << n;
+    EXPECT_GE(waited[n], timeout) << n;
+    EXPECT_LT(waited[n], 2 * timeout) << n;
   }
 }
 
