@@ -95,7 +95,8 @@ model::Result<Connection> Connection::open(const std::filesystem::path& director
   // open, and close theirs as their operations end: wait for them as for a
   // lock. Openers that waited take turns, so that no two of them each hold
   // one of a connection's two descriptors while waiting for another. Each
-  // counts its wait from its own start, however many are ahead of it.
+  // counts its wait from its own start, however many are ahead of it, and
+  // leaves its connection only what is left of it for locks.
   static std::timed_mutex turns;
   model::Error unavailable = std::move(opened).error();
   const std::unique_lock turn(turns, give_up);
@@ -104,7 +105,8 @@ model::Result<Connection> Connection::open(const std::filesystem::path& director
     const auto now = Clock::now();
     if (now >= give_up) return unavailable;
     std::this_thread::sleep_for(std::min<Clock::duration>(pause, give_up - now));
-    auto retried = open_now(directory, sync, timeout, descriptors_ran_out);
+    const auto left = std::max(milliseconds(0), std::chrono::floor<milliseconds>(give_up - Clock::now()));
+    auto retried = open_now(directory, sync, left, descriptors_ran_out);
     if (retried || !descriptors_ran_out) return retried;
     unavailable = std::move(retried).error();
   }
@@ -139,6 +141,8 @@ model::Result<Statement> Connection::query(std::string_view sql, std::initialize
   }
   return statement;
 }
+
+void Connection::renew_busy_timeout() { sqlite3_busy_timeout(db_, static_cast<int>(busy_timeout_ms.load())); }
 
 int Connection::changes() const { return sqlite3_changes(db_); }
 

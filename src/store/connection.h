@@ -49,7 +49,8 @@ class Connection {
   // Opens (or creates) the database in `directory` and sets the 5 second
   // busy timeout; the journal mode is whatever the file records. When the
   // process has no descriptor left for it, it waits for other connections to
-  // close theirs until that timeout has passed since the call.
+  // close theirs until that timeout has passed since the call, and then
+  // leaves the connection what is left of it to wait for locks.
   static model::Result<Connection> open(const std::filesystem::path& directory, Sync sync = Sync::Full);
 
   Connection(Connection&& other) noexcept;
@@ -60,6 +61,9 @@ class Connection {
   model::Status execute(const char* sql);
   // Prepares `sql` afresh and binds `parameters` as text to ?1, ?2, ...
   model::Result<Statement> query(std::string_view sql, std::initializer_list<std::string_view> parameters);
+  // Gives a connection that an earlier call opened, and may have left less,
+  // the whole busy timeout for the call that takes it over.
+  void renew_busy_timeout();
   // Rows changed by the last finished INSERT, UPDATE or DELETE.
   int changes() const;
   bool in_transaction() const;

@@ -16,6 +16,7 @@
 #include "fixture.h"
 #include "raw_database.h"
 #include "store/connection.h"
+#include "store/held_connection.h"
 
 namespace store_test {
 namespace {
@@ -142,6 +143,41 @@ TEST_F(StoreLockTest, OpenersThatNeverGetADescriptorEachFailOneTimeoutAfterTheir
     EXPECT_GE(waited[n], timeout) << n;
     EXPECT_LT(waited[n], 2 * timeout) << n;
   }
+}
+
+// A call that waited for a descriptor has only the rest of the busy timeout
+// left for the write lock. The next call on the same held connection is a
+// call of its own, with the whole timeout.
+TEST_F(StoreLockTest, ACallWaitsForADescriptorAndTheLockTogetherNoLongerThanTheBusyTimeout) {
+  constexpr auto timeout = std::chrono::milliseconds(600);
+  constexpr auto descriptors_back = std::chrono::milliseconds(400);
+  RawDatabase other(directory());
+  other.exec("BEGIN IMMEDIATE");
+  const BusyTimeout lowered(timeout);
+  const store::HeldConnection held(store_);
+  // The two descriptors of one connection, given back a while after the call.
+  const int spare[] = {::open("/dev/null", O_RDONLY), ::open("/dev/null", O_RDONLY)};
+  const DescriptorLimit limit(next_descriptor());
+
+  const auto started = std::chrono::steady_clock::now();
+  std::thread give_back([&] {
+    std::this_thread::sleep_until(started + descriptors_back);
+    for (int descriptor : spare) ::close(descriptor);
+  });
+  const auto first = store_.insert(queued("q1", "acct-a"));
+  const auto first_waited = std::chrono::steady_clock::now() - started;
+  give_back.join();
+  ASSERT_FALSE(first.ok());
+  EXPECT_EQ(first.error().text(), "Queue storage is unavailable");
+  EXPECT_GE(first_waited, timeout);
+  EXPECT_LT(first_waited, timeout + descriptors_back / 2);
+
+  const auto again = std::chrono::steady_clock::now();
+  const auto second = store_.insert(queued("q1", "acct-a"));
+  const auto second_waited = std::chrono::steady_clock::now() - again;
+  ASSERT_FALSE(second.ok());
+  EXPECT_GE(second_waited, timeout);
+  other.exec("ROLLBACK");
 }
 
 }  // namespace
