@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
@@ -15,8 +16,12 @@ namespace {
 
 model::Error failure(sqlite3* db) { return model::Error::sql(sqlite3_errmsg(db)); }
 
-// How long a connection waits for another's lock, and for a descriptor.
-constexpr int busy_timeout_ms = 5000;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How long one call waits for other connections' locks and for a
+// descriptor, in all.
+std::atomic<milliseconds::rep> busy_timeout_ms{5000};
 
 bool out_of_descriptors(sqlite3* db) {
   const int error = db != nullptr ? sqlite3_system_errno(db) : 0;
@@ -47,7 +52,13 @@ std::optional<std::string_view> Statement::text(int column) const {
 
 std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(statement_, column); }
 
-model::Result<Connection> Connection::open_now(const std::filesystem::path& directory, Sync sync,
+namespace testing {
+
+void set_busy_timeout(milliseconds timeout) { busy_timeout_ms = timeout.count(); }
+
+}  // namespace testing
+
+model::Result<Connection> Connection::open_now(const std::filesystem::path& directory, Sync sync, milliseconds busy,
                                                bool& descriptors_ran_out) {
   descriptors_ran_out = false;
   const std::string file = (directory / "queue.sqlite").string();
@@ -63,7 +74,7 @@ model::Result<Connection> Connection::open_now(const std::filesystem::path& dire
     return error;
   }
   Connection connection(db);
-  if (sqlite3_busy_timeout(db, busy_timeout_ms) != SQLITE_OK) return failure(db);
+  if (sqlite3_busy_timeout(db, static_cast<int>(busy.count())) != SQLITE_OK) return failure(db);
   // The pragma reads the schema, and so opens the log, the connection's
   // second descriptor: here, where running out of them can still be waited
   // out.
@@ -75,19 +86,29 @@ model::Result<Connection> Connection::open_now(const std::filesystem::path& dire
 }
 
 model::Result<Connection> Connection::open(const std::filesystem::path& directory, Sync sync) {
+  const milliseconds timeout(busy_timeout_ms.load());
+  const auto give_up = Clock::now() + timeout;
   bool descriptors_ran_out = false;
-  if (auto opened = open_now(directory, sync, descriptors_ran_out); opened || !descriptors_ran_out) return opened;
+  auto opened = open_now(directory, sync, timeout, descriptors_ran_out);
+  if (opened || !descriptors_ran_out) return opened;
   // The other connections of this process hold every descriptor it may
   // open, and close theirs as their operations end: wait for them as for a
   // lock. Openers that waited take turns, so that no two of them each hold
-  // one of a connection's two descriptors while waiting for another.
-  static std::mutex turns;
-  const std::lock_guard turn(turns);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
-  for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(20))) {
-    std::this_thread::sleep_for(pause);
-    auto opened = open_now(directory, sync, descriptors_ran_out);
-    if (opened || !descriptors_ran_out || std::chrono::steady_clock::now() >= give_up) return opened;
+  // one of a connection's two descriptors while waiting for another. Each
+  // counts its wait from its own start, however many are ahead of it, and
+  // leaves its connection only what is left of it for locks.
+  static std::timed_mutex turns;
+  model::Error unavailable = std::move(opened).error();
+  const std::unique_lock turn(turns, give_up);
+  if (!turn.owns_lock()) return unavailable;
+  for (auto pause = milliseconds(1);; pause = std::min(pause * 2, milliseconds(20))) {
+    const auto now = Clock::now();
+    if (now >= give_up) return unavailable;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, give_up - now));
+    const auto left = std::max(milliseconds(0), std::chrono::floor<milliseconds>(give_up - Clock::now()));
+    auto retried = open_now(directory, sync, left, descriptors_ran_out);
+    if (retried || !descriptors_ran_out) return retried;
+    unavailable = std::move(retried).error();
   }
 }
 
@@ -120,6 +141,8 @@ model::Result<Statement> Connection::query(std::string_view sql, std::initialize
   }
   return statement;
 }
+
+void Connection::renew_busy_timeout() { sqlite3_busy_timeout(db_, static_cast<int>(busy_timeout_ms.load())); }
 
 int Connection::changes() const { return sqlite3_changes(db_); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -47,8 +48,9 @@ class Connection {
  public:
   // Opens (or creates) the database in `directory` and sets the 5 second
   // busy timeout; the journal mode is whatever the file records. When the
-  // process has no descriptor left for it, it waits up to that timeout for
-  // other connections to close theirs.
+  // process has no descriptor left for it, it waits for other connections to
+  // close theirs until that timeout has passed since the call, and then
+  // leaves the connection what is left of it to wait for locks.
   static model::Result<Connection> open(const std::filesystem::path& directory, Sync sync = Sync::Full);
 
   Connection(Connection&& other) noexcept;
@@ -59,6 +61,9 @@ class Connection {
   model::Status execute(const char* sql);
   // Prepares `sql` afresh and binds `parameters` as text to ?1, ?2, ...
   model::Result<Statement> query(std::string_view sql, std::initializer_list<std::string_view> parameters);
+  // Gives a connection that an earlier call opened, and may have left less,
+  // the whole busy timeout for the call that takes it over.
+  void renew_busy_timeout();
   // Rows changed by the last finished INSERT, UPDATE or DELETE.
   int changes() const;
   bool in_transaction() const;
@@ -82,7 +87,7 @@ class Connection {
   // One try of `open`; `descriptors_ran_out` tells whether it failed for want
   // of a descriptor.
   static model::Result<Connection> open_now(const std::filesystem::path& directory, Sync sync,
-                                            bool& descriptors_ran_out);
+                                            std::chrono::milliseconds busy, bool& descriptors_ran_out);
 
   sqlite3* db_;
   // None until first set.
@@ -90,5 +95,12 @@ class Connection {
   // Where SQLite's commit hook finds it, whatever moves the connection.
   std::unique_ptr<Deferral> deferral_;
 };
+
+namespace testing {
+
+// Puts `timeout` in place of the 5 seconds, for tests that wait it out.
+void set_busy_timeout(std::chrono::milliseconds timeout);
+
+}  // namespace testing
 
 }  // namespace store

@@ -46,6 +46,8 @@ model::Result<Lease> Lease::open(const std::filesystem::path& directory, Sync sy
     if (!opened) return std::move(opened).error();
     held->connection_.emplace(std::move(opened).value());
     held->connection_->defer_checkpoints(long_log_pages, [held] { held->checkpoint_soon(); });
+  } else if (held->leases_ == 0) {
+    held->connection_->renew_busy_timeout();
   }
   if (auto set = held->connection_->set_sync(sync); !set) return std::move(set).error();
   return Lease(held);

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +15,8 @@
 
 #include "fixture.h"
 #include "raw_database.h"
+#include "store/connection.h"
+#include "store/held_connection.h"
 
 namespace store_test {
 namespace {
@@ -93,6 +97,87 @@ TEST_F(StoreLockTest, ManyReadersAtOnceAllSucceedPastTheDescriptorsTheyShare) {
     EXPECT_TRUE(results[n].ok()) << n << ": " << results[n].error().debug();
     EXPECT_EQ(rows[n], items.size()) << n;
   }
+}
+
+// The busy timeout, lowered for one test.
+class BusyTimeout {
+ public:
+  explicit BusyTimeout(std::chrono::milliseconds timeout) { store::testing::set_busy_timeout(timeout); }
+  ~BusyTimeout() { store::testing::set_busy_timeout(std::chrono::seconds(5)); }
+};
+
+// The number the process's next descriptor would get: with the limit there,
+// it can open none.
+rlim_t next_descriptor() {
+  const int next = ::open("/dev/null", O_RDONLY);
+  ::close(next);
+  return static_cast<rlim_t>(next);
+}
+
+// Openers that find no descriptor wait for one in turns, yet each gives up
+// one busy timeout after its own start, not after those ahead of it.
+TEST_F(StoreLockTest, OpenersThatNeverGetADescriptorEachFailOneTimeoutAfterTheirStart) {
+  constexpr int openers = 6;
+  constexpr auto timeout = std::chrono::milliseconds(300);
+  ASSERT_TRUE(store_.insert(queued("q1", "acct-a")).ok());
+  const BusyTimeout lowered(timeout);
+  const DescriptorLimit limit(next_descriptor());
+
+  std::atomic<int> ready{0};
+  std::vector<std::string> failures(openers);  // the display texts
+  std::vector<std::chrono::steady_clock::duration> waited(openers);
+  std::vector<std::thread> threads;
+  for (int n = 0; n < openers; ++n) {
+    threads.emplace_back([&, n] {
+      ++ready;
+      while (ready < openers) std::this_thread::yield();
+      const auto started = std::chrono::steady_clock::now();
+      const auto item = store_.item("acct-a", "q1");
+      waited[n] = std::chrono::steady_clock::now() - started;
+      if (!item) failures[n] = item.error().text();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int n = 0; n < openers; ++n) {
+    EXPECT_EQ(failures[n], "Queue storage is unavailable") << n;
+    EXPECT_GE(waited[n], timeout) << n;
+    EXPECT_LT(waited[n], 2 * timeout) << n;
+  }
+}
+
+// A call that waited for a descriptor has only the rest of the busy timeout
+// left for the write lock. The next call on the same held connection is a
+// call of its own, with the whole timeout.
+TEST_F(StoreLockTest, ACallWaitsForADescriptorAndTheLockTogetherNoLongerThanTheBusyTimeout) {
+  constexpr auto timeout = std::chrono::milliseconds(600);
+  constexpr auto descriptors_back = std::chrono::milliseconds(400);
+  RawDatabase other(directory());
+  other.exec("BEGIN IMMEDIATE");
+  const BusyTimeout lowered(timeout);
+  const store::HeldConnection held(store_);
+  // The two descriptors of one connection, given back a while after the call.
+  const int spare[] = {::open("/dev/null", O_RDONLY), ::open("/dev/null", O_RDONLY)};
+  const DescriptorLimit limit(next_descriptor());
+
+  const auto started = std::chrono::steady_clock::now();
+  std::thread give_back([&] {
+    std::this_thread::sleep_until(started + descriptors_back);
+    for (int descriptor : spare) ::close(descriptor);
+  });
+  const auto first = store_.insert(queued("q1", "acct-a"));
+  const auto first_waited = std::chrono::steady_clock::now() - started;
+  give_back.join();
+  ASSERT_FALSE(first.ok());
+  EXPECT_EQ(first.error().text(), "Queue storage is unavailable");
+  EXPECT_GE(first_waited, timeout);
+  EXPECT_LT(first_waited, timeout + descriptors_back / 2);
+
+  const auto again = std::chrono::steady_clock::now();
+  const auto second = store_.insert(queued("q1", "acct-a"));
+  const auto second_waited = std::chrono::steady_clock::now() - again;
+  ASSERT_FALSE(second.ok());
+  EXPECT_GE(second_waited, timeout);
+  other.exec("ROLLBACK");
 }
 
 }  // namespace

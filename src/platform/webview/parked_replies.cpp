@@ -5,7 +5,7 @@
 
 namespace platform::webview {
 
-ParkedReplies::ParkedReplies(Clock now, std::function<void()> let_go)
+ParkedReplies::ParkedReplies(Clock now, LetGo let_go)
     : now_(std::move(now)), let_go_(std::move(let_go)) {}
 
 ParkedReplies::~ParkedReplies() {
@@ -14,9 +14,13 @@ ParkedReplies::~ParkedReplies() {
 
 std::optional<std::chrono::steady_clock::duration> ParkedReplies::drop_expired() {
   const auto now = now_();
-  const auto expired =
-      std::erase_if(parked_, [now](const auto& entry) { return now - entry.second.since >= unfetched_lifetime; });
-  if (expired > 0 && let_go_) let_go_();
+  std::vector<Text> gone;
+  std::erase_if(parked_, [now, &gone](const auto& entry) {
+    if (now - entry.second.since < unfetched_lifetime) return false;
+    gone.push_back(entry.second.json);
+    return true;
+  });
+  left(gone);
   if (parked_.empty()) return std::nullopt;
   return parked_.begin()->second.since + unfetched_lifetime - now;
 }
@@ -31,12 +35,23 @@ std::size_t ParkedReplies::bytes() const {
 }
 
 void ParkedReplies::drop_over_bounds() {
-  bool dropped = false;
+  std::vector<Text> gone;
   while (parked_.size() > 1 && (parked_.size() > count_limit || bytes() > byte_limit)) {
+    gone.push_back(std::move(parked_.begin()->second.json));
     parked_.erase(parked_.begin());
-    dropped = true;
   }
-  if (dropped && let_go_) let_go_();
+  left(gone);
+}
+
+void ParkedReplies::left(const std::vector<Text>& gone) const {
+  if (gone.empty() || !let_go_) return;
+  std::set<const std::string*> counted;
+  for (const auto& entry : parked_) counted.insert(entry.second.json.get());
+  std::size_t released = 0;
+  for (const auto& text : gone) {
+    if (counted.insert(text.get()).second) released += text->size();
+  }
+  let_go_(released);
 }
 
 void ParkedReplies::arm(std::chrono::steady_clock::duration delay) {
@@ -71,7 +86,7 @@ ParkedReplies::Text ParkedReplies::take(std::string_view path) {
   if (found == parked_.end()) return nullptr;
   Text json = std::move(found->second.json);
   parked_.erase(found);
-  if (let_go_) let_go_();
+  left({json});
   return json;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::webview {
 
@@ -41,9 +42,12 @@ class ParkedReplies {
   static constexpr std::size_t count_limit = 32;
   static constexpr std::size_t byte_limit = std::size_t{64} << 20;
 
-  // `let_go` is called each time answers leave, fetched or dropped (their
+  // Called each time answers leave, fetched or dropped, with the bytes of
+  // the texts that no answer still parked holds, each text once (their
   // memory may then be given back).
-  explicit ParkedReplies(Clock now = &std::chrono::steady_clock::now, std::function<void()> let_go = {});
+  using LetGo = std::function<void(std::size_t bytes)>;
+
+  explicit ParkedReplies(Clock now = &std::chrono::steady_clock::now, LetGo let_go = {});
   ~ParkedReplies();
   ParkedReplies(const ParkedReplies&) = delete;
   ParkedReplies& operator=(const ParkedReplies&) = delete;
@@ -65,6 +69,8 @@ class ParkedReplies {
     std::chrono::steady_clock::time_point since;
   };
   void drop_over_bounds();
+  // Reports the answers that `gone` held to `let_go`.
+  void left(const std::vector<Text>& gone) const;
   // The bytes of the texts parked, each text once.
   std::size_t bytes() const;
   // While any answer waits, the main loop's timer runs `drop_expired` when
@@ -73,7 +79,7 @@ class ParkedReplies {
   static gboolean on_timer(gpointer self);
 
   Clock now_;
-  std::function<void()> let_go_;
+  LetGo let_go_;
   // In the order parked, oldest first.
   std::map<std::uint64_t, Parked> parked_;
   std::uint64_t next_ = 1;

@@ -36,7 +36,8 @@ struct Window::Parts {
   std::optional<Press> press;
   std::shared_ptr<GiveBack> give_back = std::make_shared<GiveBack>();
   std::shared_ptr<ParkedReplies> parked =
-      std::make_shared<ParkedReplies>(&std::chrono::steady_clock::now, [give_back = give_back] { give_back->soon(); });
+      std::make_shared<ParkedReplies>(&std::chrono::steady_clock::now,
+                                      [give_back = give_back](std::size_t bytes) { give_back->let_go(bytes); });
 };
 
 namespace {

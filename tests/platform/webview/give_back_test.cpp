@@ -36,4 +36,24 @@ TEST(GiveBackTest, AsksThatComeTogetherAreServedByOneTrimOnTheLoopAfterTheDelay)
   EXPECT_EQ(trims, 2);
 }
 
+// A trim costs a walk of the whole heap, however little it frees.
+TEST(GiveBackTest, OnlyALargeLetGoSinceTheLastTrimIsWorthATrim) {
+  int trims = 0;
+  GiveBack give_back(50ms, [&trims] { ++trims; });
+  give_back.let_go(GiveBack::trim_from / 2);
+  give_back.let_go(GiveBack::trim_from / 2 - 1);
+  run_loop_for(300ms);
+  EXPECT_EQ(trims, 0);
+  give_back.let_go(1);
+  run_loop_for(300ms);
+  EXPECT_EQ(trims, 1);
+  // The count starts again from the trim.
+  give_back.let_go(GiveBack::trim_from - 1);
+  run_loop_for(300ms);
+  EXPECT_EQ(trims, 1);
+  give_back.let_go(GiveBack::trim_from);
+  run_loop_for(300ms);
+  EXPECT_EQ(trims, 2);
+}
+
 }  // namespace

@@ -74,7 +74,7 @@ TEST(ParkedRepliesTest, EveryAnswerThatLeavesIsReportedSoThatItsMemoryCanGoBack)
   using namespace std::chrono_literals;
   auto now = std::chrono::steady_clock::time_point{} + 1h;
   int let_go = 0;
-  ParkedReplies parked([&now] { return now; }, [&let_go] { ++let_go; });
+  ParkedReplies parked([&now] { return now; }, [&let_go](std::size_t) { ++let_go; });
   std::vector<std::uint64_t> numbers;
   for (std::size_t n = 0; n < ParkedReplies::count_limit; ++n) numbers.push_back(parked.park(text("1")));
   EXPECT_EQ(let_go, 0);
@@ -87,6 +87,30 @@ TEST(ParkedRepliesTest, EveryAnswerThatLeavesIsReportedSoThatItsMemoryCanGoBack)
   now += ParkedReplies::unfetched_lifetime;
   EXPECT_EQ(parked.drop_expired(), std::nullopt);
   EXPECT_EQ(let_go, 3);
+}
+
+// A text that several answers share is let go once, when the last of them
+// leaves, however each one leaves.
+TEST(ParkedRepliesTest, AnswersThatLeaveReportTheBytesOfTheTextsNoParkedAnswerHolds) {
+  using namespace std::chrono_literals;
+  auto now = std::chrono::steady_clock::time_point{} + 1h;
+  std::vector<std::size_t> let_go;
+  ParkedReplies parked([&now] { return now; }, [&let_go](std::size_t bytes) { let_go.push_back(bytes); });
+  const auto shared = text(std::string(100, 's'));
+  const auto fetched = parked.park(shared);
+  parked.park(shared);
+  const auto own = parked.park(text(std::string(10, 'o')));
+  parked.take(address(fetched));
+  EXPECT_EQ(let_go, std::vector<std::size_t>({0}));
+  parked.take(address(own));
+  EXPECT_EQ(let_go, std::vector<std::size_t>({0, 10}));
+  // Dropped past the count, and then the last holder expires.
+  for (std::size_t n = 1; n < ParkedReplies::count_limit; ++n) parked.park(shared);
+  parked.park(text(std::string(1, 'n')));
+  EXPECT_EQ(let_go, std::vector<std::size_t>({0, 10, 0}));
+  now += ParkedReplies::unfetched_lifetime;
+  parked.drop_expired();
+  EXPECT_EQ(let_go, std::vector<std::size_t>({0, 10, 0, 101}));
 }
 
 TEST(ParkedRepliesTest, UnfetchedAnswersExpireWithoutAnotherBeingParkedOrFetched) {
