@@ -82,7 +82,9 @@ TEST_F(QueueCommandsTest, RetryAndCancelAnswerPerState) {
     const std::string id = "q" + std::to_string(n++);
     const auto before = put(c.state, id);
     EXPECT_EQ(host_.call("retry", {{"id", id}}), c.retry) << id;
-    if (!c.retry.ok()) EXPECT_EQ(stored(id), before) << id;
+    if (!c.retry.ok()) {
+      EXPECT_EQ(stored(id), before) << id;
+    }
     EXPECT_EQ(host_.call("cancel", {{"id", id}, {"flag", true}}), c.cancel) << id;
     EXPECT_EQ(cancel_requested(id), c.cancel.ok()) << id;
     EXPECT_EQ(stored(id).state, c.retry.ok() ? QueueState::Queued : c.state) << id;
