@@ -10,13 +10,14 @@ const suggestedCells = () => [...document.body.querySelectorAll('[data-suggested
 afterEach(() => { vi.useRealTimers(); vi.restoreAllMocks(); document.body.innerHTML = '' })
 
 describe('ToFileList', () => {
-  it('suggests a Client once per file name and searches nothing for names without words', async () => {
+  it('suggests a Client once per file name, whole on hover, and searches nothing for names without words', async () => {
     const api = fakeApi({ clients: async () => ({ data: [birch], next_page: null }) })
     const files = [watched('a', 'BirchHarbor_2024_Tax_Return.pdf'), watched('b', 'BirchHarbor_2024_Tax_Return.pdf'), watched('c', 'K1 Schedule.pdf')]
     const { wrapper } = mountPage(ToFileList, { account: 'acct', files, folders: [{ path: '/home/a/Scans' }], recent: [] })
     await settle()
     expect(api.clients.mock.calls).toEqual([['birch harbor', 1]])
     expect(suggestedCells()).toEqual(['Birch Harbor', 'Birch Harbor', ''])
+    expect([...document.body.querySelectorAll('[data-suggested]')].map((el) => el.getAttribute('title'))).toEqual(['Birch Harbor', 'Birch Harbor', null])
     wrapper.unmount()
   })
 
