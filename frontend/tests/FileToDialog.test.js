@@ -163,6 +163,18 @@ describe('FileToDialog', () => {
     wrapper.unmount()
   })
 
+  it('gives the chosen Client, folders and Jobs their whole names on hover', async () => {
+    const long = 'Anderson & Sons Construction Inc'
+    const folder = { ...tax, name: `${long} Engagement Letters and Signed Returns` }
+    const job = { ...payroll, name: `${long} Quarterly Payroll Filings` }
+    fakeApi(workspace({ folders: async () => ({ data: [folder], next_page: null }), jobs: async () => ({ data: [job], next_page: null }) }))
+    const { wrapper } = mountPage(FileToDialog, { account: 'acct', file: watched, suggested: { uuid: birch.uuid, name: long }, recent: [] })
+    await settle()
+    const hover = (selector) => document.body.querySelector(selector).getAttribute('title')
+    expect([hover('[data-chosen-client]'), hover('[data-subfolder] [title]'), hover('[data-job-list] [title]')]).toEqual([long, folder.name, job.name])
+    wrapper.unmount()
+  })
+
   it('takes the suggestion only when a file arrives', async () => {
     fakeApi(workspace())
     const { wrapper } = mountPage(FileToDialog, { account: 'acct', file: watched, suggested: null, recent: [] })
