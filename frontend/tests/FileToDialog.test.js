@@ -163,6 +163,40 @@ describe('FileToDialog', () => {
     wrapper.unmount()
   })
 
+  it.each([
+    ['a cached list fails to load again', false, (queryClient) => queryClient.invalidateQueries()],
+    ['the first load fails', true, async () => {}],
+  ])('keeps the keyboard on the folder box when %s: on Retry, then on the first folder', async (_, failAtOnce, failAgain) => {
+    const api = workspace()
+    let failing = failAtOnce
+    fakeApi({ ...api, folders: async (...args) => { if (failing) throw 'boom'; return api.folders(...args) } })
+    const { wrapper, queryClient } = mountPage(FileToDialog, { account: 'acct', file: watched, suggested: birch, recent: [] })
+    await settle()
+    failing = true
+    await failAgain(queryClient)
+    await settle()
+    expect(document.activeElement).toBe(buttonByText('Retry'))
+    failing = false
+    buttonByText('Retry').click()
+    await settle()
+    expect(text(document.activeElement)).toBe('Tax')
+    wrapper.unmount()
+  })
+
+  it('gives the keyboard the first folder that More folders brings', async () => {
+    const page = (uuids, next) => ({ data: uuids.map((n) => ({ uuid: uuid(n), name: `Folder ${n}`, parent_uuid: null })), next_page: next })
+    fakeApi(workspace({ folders: async (_c, _f, n) => (n === 1 ? page([41, 42], 2) : page([43, 44], null)) }))
+    const { wrapper } = mountPage(FileToDialog, { account: 'acct', file: watched, suggested: birch, recent: [] })
+    await settle()
+    const more = buttonByText('More folders')
+    more.focus()
+    more.click()
+    await settle()
+    expect(buttonByText('More folders')).toBeUndefined()
+    expect(text(document.activeElement)).toBe('Folder 43')
+    wrapper.unmount()
+  })
+
   it('gives the chosen Client, folders and Jobs their whole names on hover', async () => {
     const long = 'Anderson & Sons Construction Inc'
     const folder = { ...tax, name: `${long} Engagement Letters and Signed Returns` }
