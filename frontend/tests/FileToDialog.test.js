@@ -1,7 +1,8 @@
-import { afterEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest'
 import FileToDialog from '../src/components/FileToDialog.vue'
 import { formatDate } from '../src/desktop.js'
 import { buttonByText, deferred, fakeApi, mountPage, settle } from './support/page.js'
+import { addPageRules } from './support/pageStyle.js'
 
 const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`
 const birch = { uuid: uuid(1), name: 'Birch Harbor' }
@@ -206,6 +207,23 @@ describe('FileToDialog', () => {
     await settle()
     const hover = (selector) => document.body.querySelector(selector).getAttribute('title')
     expect([hover('[data-chosen-client]'), hover('[data-subfolder] [title]'), hover('[data-job-list] [title]')]).toEqual([long, folder.name, job.name])
+    wrapper.unmount()
+  })
+
+  it('draws the focus ring of every row of its lists inside the row, where the scrolling box does not cut it', async () => {
+    onTestFinished(addPageRules())
+    fakeApi(workspace())
+    const { wrapper } = mountPage(FileToDialog, { account: 'acct', file: watched, suggested: birch, recent: [] })
+    await settle()
+    buttonByText('Return 2024').click()
+    await settle()
+    const rows = [...document.body.querySelectorAll('[data-folder-box] button, [data-job-list] button, [data-item-list] button')]
+    const offsets = rows.map((row) => {
+      row.focus()
+      return getComputedStyle(row).outlineOffset
+    })
+    expect(rows.map(text)).toEqual(['Tax', 'No Job', `Return 2024${formatDate('2025-04-15T00:00:00')}`, 'Payroll', 'W-2', '1099Replaces its PDF', 'Only file it'])
+    expect(offsets).toEqual(rows.map(() => '-2px'))
     wrapper.unmount()
   })
 
