@@ -77,10 +77,25 @@ export function filingDestination(client, folder, job, item) {
 
 // A waiting PDF's name shows whole up to this many characters, on as many
 // lines as a narrow column needs: names waiting together differ anywhere (a
-// year, a letter, their end). A longer one is cut after three lines.
+// year, a letter, their end). A longer one may be cut, but only in its
+// middle: its last dozen characters or so, the extension with them, always
+// show, as names of one batch often differ only there (…_Q1.pdf, …_Q4.pdf);
+// the kept end takes in the rest of a word that those characters begin
+// inside. Gives the part that may give way and the part kept, or null for a
+// name shown whole.
 const NAME_SHOWN_WHOLE = 40
+const NAME_END_KEPT = 12
+const NAME_END_WORD_REACH = 6
+const BETWEEN_WORDS = /[\s_.-]/u
 export function nameCut(name) {
-  return [...name].length > NAME_SHOWN_WHOLE
+  const characters = [...name]
+  if (characters.length <= NAME_SHOWN_WHOLE) return null
+  const last = characters.length - NAME_END_KEPT
+  const beginsWord = (at) => BETWEEN_WORDS.test(characters[at - 1]) || BETWEEN_WORDS.test(characters[at])
+  let at = last
+  while (at > last - NAME_END_WORD_REACH && !beginsWord(at)) at -= 1
+  const cut = beginsWord(at) ? at : last
+  return { start: characters.slice(0, cut).join(''), end: characters.slice(cut).join('') }
 }
 
 // A name in the pieces between which it may wrap before it wraps anywhere:

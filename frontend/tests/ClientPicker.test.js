@@ -76,6 +76,16 @@ describe('ClientPicker', () => {
     wrapper.unmount()
   })
 
+  it('gives every Client row its whole name on hover, for names a narrow sidebar cuts alike', async () => {
+    const names = ['Anderson & Sons Construction LLC', 'Anderson & Sons Construction Inc']
+    fakeApi({ clients: async () => ({ data: names.map((name, n) => ({ ...client(n + 1), name })), next_page: null }) })
+    const { wrapper } = mountPage(ClientPicker, { account: 'acct', recent: [{ client_uuid: client(1).uuid, client_name: names[0] }] })
+    await settle()
+    const hovers = [...document.body.querySelectorAll('[data-section] li button')].map((row) => row.querySelector('[title]')?.title)
+    expect(hovers).toEqual([names[0], ...names])
+    wrapper.unmount()
+  })
+
   it('has no heading without recent Clients and tells an empty workspace apart', async () => {
     fakeApi({ clients: async () => ({ data: [], next_page: null }) })
     const { wrapper } = mountPage(ClientPicker, { account: 'acct', recent: [] })

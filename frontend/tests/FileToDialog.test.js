@@ -1,7 +1,8 @@
-import { afterEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest'
 import FileToDialog from '../src/components/FileToDialog.vue'
 import { formatDate } from '../src/desktop.js'
 import { buttonByText, deferred, fakeApi, mountPage, settle } from './support/page.js'
+import { addPageRules } from './support/pageStyle.js'
 
 const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`
 const birch = { uuid: uuid(1), name: 'Birch Harbor' }
@@ -160,6 +161,69 @@ describe('FileToDialog', () => {
     await settle()
     expect(api.folders).toHaveBeenCalledTimes(2)
     expect(document.body.textContent).toContain('No folders inside Files.')
+    wrapper.unmount()
+  })
+
+  it.each([
+    ['a cached list fails to load again', false, (queryClient) => queryClient.invalidateQueries()],
+    ['the first load fails', true, async () => {}],
+  ])('keeps the keyboard on the folder box when %s: on Retry, then on the first folder', async (_, failAtOnce, failAgain) => {
+    const api = workspace()
+    let failing = failAtOnce
+    fakeApi({ ...api, folders: async (...args) => { if (failing) throw 'boom'; return api.folders(...args) } })
+    const { wrapper, queryClient } = mountPage(FileToDialog, { account: 'acct', file: watched, suggested: birch, recent: [] })
+    await settle()
+    failing = true
+    await failAgain(queryClient)
+    await settle()
+    expect(document.activeElement).toBe(buttonByText('Retry'))
+    failing = false
+    buttonByText('Retry').click()
+    await settle()
+    expect(text(document.activeElement)).toBe('Tax')
+    wrapper.unmount()
+  })
+
+  it('gives the keyboard the first folder that More folders brings', async () => {
+    const page = (uuids, next) => ({ data: uuids.map((n) => ({ uuid: uuid(n), name: `Folder ${n}`, parent_uuid: null })), next_page: next })
+    fakeApi(workspace({ folders: async (_c, _f, n) => (n === 1 ? page([41, 42], 2) : page([43, 44], null)) }))
+    const { wrapper } = mountPage(FileToDialog, { account: 'acct', file: watched, suggested: birch, recent: [] })
+    await settle()
+    const more = buttonByText('More folders')
+    more.focus()
+    more.click()
+    await settle()
+    expect(buttonByText('More folders')).toBeUndefined()
+    expect(text(document.activeElement)).toBe('Folder 43')
+    wrapper.unmount()
+  })
+
+  it('gives the chosen Client, folders and Jobs their whole names on hover', async () => {
+    const long = 'Anderson & Sons Construction Inc'
+    const folder = { ...tax, name: `${long} Engagement Letters and Signed Returns` }
+    const job = { ...payroll, name: `${long} Quarterly Payroll Filings` }
+    fakeApi(workspace({ folders: async () => ({ data: [folder], next_page: null }), jobs: async () => ({ data: [job], next_page: null }) }))
+    const { wrapper } = mountPage(FileToDialog, { account: 'acct', file: watched, suggested: { uuid: birch.uuid, name: long }, recent: [] })
+    await settle()
+    const hover = (selector) => document.body.querySelector(selector).getAttribute('title')
+    expect([hover('[data-chosen-client]'), hover('[data-subfolder] [title]'), hover('[data-job-list] [title]')]).toEqual([long, folder.name, job.name])
+    wrapper.unmount()
+  })
+
+  it('draws the focus ring of every row of its lists inside the row, where the scrolling box does not cut it', async () => {
+    onTestFinished(addPageRules())
+    fakeApi(workspace())
+    const { wrapper } = mountPage(FileToDialog, { account: 'acct', file: watched, suggested: birch, recent: [] })
+    await settle()
+    buttonByText('Return 2024').click()
+    await settle()
+    const rows = [...document.body.querySelectorAll('[data-folder-box] button, [data-job-list] button, [data-item-list] button')]
+    const offsets = rows.map((row) => {
+      row.focus()
+      return getComputedStyle(row).outlineOffset
+    })
+    expect(rows.map(text)).toEqual(['Tax', 'No Job', `Return 2024${formatDate('2025-04-15T00:00:00')}`, 'Payroll', 'W-2', '1099Replaces its PDF', 'Only file it'])
+    expect(offsets).toEqual(rows.map(() => '-2px'))
     wrapper.unmount()
   })
 

@@ -10,13 +10,14 @@ const suggestedCells = () => [...document.body.querySelectorAll('[data-suggested
 afterEach(() => { vi.useRealTimers(); vi.restoreAllMocks(); document.body.innerHTML = '' })
 
 describe('ToFileList', () => {
-  it('suggests a Client once per file name and searches nothing for names without words', async () => {
+  it('suggests a Client once per file name, whole on hover, and searches nothing for names without words', async () => {
     const api = fakeApi({ clients: async () => ({ data: [birch], next_page: null }) })
     const files = [watched('a', 'BirchHarbor_2024_Tax_Return.pdf'), watched('b', 'BirchHarbor_2024_Tax_Return.pdf'), watched('c', 'K1 Schedule.pdf')]
     const { wrapper } = mountPage(ToFileList, { account: 'acct', files, folders: [{ path: '/home/a/Scans' }], recent: [] })
     await settle()
     expect(api.clients.mock.calls).toEqual([['birch harbor', 1]])
     expect(suggestedCells()).toEqual(['Birch Harbor', 'Birch Harbor', ''])
+    expect([...document.body.querySelectorAll('[data-suggested]')].map((el) => el.getAttribute('title'))).toEqual(['Birch Harbor', 'Birch Harbor', null])
     wrapper.unmount()
   })
 
@@ -86,19 +87,23 @@ describe('ToFileList', () => {
     wrapper.unmount()
   })
 
-  it('draws each name as one text, whole on hover, and lets only a name past 40 characters be cut', async () => {
+  it('draws each name as one text, whole on hover, and lets a name past 40 characters give way only before its end', async () => {
     fakeApi({ clients: async () => ({ data: [], next_page: null }) })
-    const names = ['Ann_Co_2024_Tax_Return.pdf', '株式会社サンプル御中見積書最終版.pdf', `${'W'.repeat(36)}.PDF`, `${'W'.repeat(37)}.PDF`]
+    const quarter = 'Quarterly_Report_Abbott_Family_Trust_2024_Q1.pdf'
+    const names = ['Ann_Co_2024_Tax_Return.pdf', '株式会社サンプル御中見積書最終版.pdf', `${'W'.repeat(36)}.PDF`, `${'W'.repeat(37)}.PDF`, quarter]
     const { wrapper } = mountPage(ToFileList, { account: 'acct', files: names.map((name, n) => watched(`w${n}`, name)), folders: [], recent: [] })
     await settle()
     const buttons = names.map((name) => buttonByText(name))
     expect(buttons.map((button) => button.title)).toEqual(names)
     // One element holds the whole text, with only the empty line breaks
     // offered between its pieces, so that no block boundary splits it for
-    // reading.
+    // reading; of a long name, an inline box inside it holds the part that
+    // the engine's line clamp may cut, and the end stays out of it.
     const inner = buttons.map((button) => [...button.querySelectorAll('*')].filter((el) => el.tagName !== 'WBR'))
-    expect(inner.map((elements) => elements.map((el) => el.textContent))).toEqual(names.map((name) => [name]))
-    expect(inner.map(([holder]) => holder.classList.contains('line-clamp-3'))).toEqual([false, false, false, true])
+    expect(inner.map((elements) => elements.map((el) => el.textContent))).toEqual([
+      ...names.slice(0, 3).map((name) => [name]), [names[3], 'W'.repeat(29)], [quarter, 'Quarterly_Report_Abbott_Family_Trust'],
+    ])
+    expect(inner.map((elements) => elements.map((el) => el.classList.contains('line-clamp-2')))).toEqual([[false], [false], [false], [false, true], [false, true]])
     wrapper.unmount()
   })
 

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest'
-import { bestClientMatch, fileWords, filingDestination, nameParts, requestItemChoices, requestItemsHeading, suggestClient, watchedFolderNames } from '../src/filing.js'
+import { bestClientMatch, fileWords, filingDestination, nameCut, nameParts, requestItemChoices, requestItemsHeading, suggestClient, watchedFolderNames } from '../src/filing.js'
 
 describe('fileWords', () => {
   it.each([
@@ -25,6 +25,25 @@ describe('nameParts', () => {
     ['株式会社サンプル.pdf', ['株式会社サンプル', '.pdf']],
   ])('%s wraps between %o', (name, parts) => {
     expect(nameParts(name)).toEqual(parts)
+  })
+})
+
+describe('nameCut', () => {
+  // The kept end: the last twelve characters, from the start of the word
+  // they begin inside when it starts at most six characters earlier.
+  it.each([
+    ['Quarterly_Report_Abbott_Family_Trust_2024_Q1.pdf', '_2024_Q1.pdf'],
+    ['Ann_Co_2024_Engagement_Letter_Signed_Final_Version_2.pdf', 'Version_2.pdf'],
+    ['Birch_Harbor_Group_Holdings_2024_Form_1065_Partnership_Return_Signed.pdf', 'Return_Signed.pdf'],
+    ['Smith and Jones Family Partnership 2024 Federal Return.pdf', 'Federal Return.pdf'],
+    [`${'W'.repeat(37)}.PDF`, 'WWWWWWWW.PDF'],
+    ['𝒜'.repeat(41), '𝒜'.repeat(12)],
+  ])('%s keeps %s', (name, end) => {
+    expect(nameCut(name)).toEqual({ start: name.slice(0, name.length - end.length), end })
+  })
+
+  it.each(['Ann_Co_2024_Tax_Return.pdf', `${'W'.repeat(36)}.PDF`, '𝒜'.repeat(40)])('shows %s whole', (name) => {
+    expect(nameCut(name)).toBeNull()
   })
 })
 

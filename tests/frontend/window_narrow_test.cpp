@@ -1,8 +1,9 @@
-// The built page in the program's window at its minimum width, where the
-// engine's layout decides what a user can read and reach: a long Client name
-// in the breadcrumb, a folder row reached by the keyboard, and the To file
-// list with its fixed columns and names that differ anywhere, read there and
-// at the window's first size.
+// The built page in the program's window at its minimum width and at its
+// first size, where the engine's layout decides what a user can read and
+// reach: a long Client name in the breadcrumb, also beside a long folder
+// name, a folder row reached by the keyboard, Client names that differ only
+// at their end in the picker and in the filing dialog, and the To file list
+// with its fixed columns, its suggested Client and names that differ anywhere.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -26,13 +27,21 @@ using platform::webview::Window;
 using platform::webview::WindowHandlers;
 
 constexpr const char* client_uuid = "00000000-0000-4000-8000-000000000001";
+constexpr const char* llc_uuid = "00000000-0000-4000-8000-000000000002";
+constexpr const char* inc_uuid = "00000000-0000-4000-8000-000000000003";
 constexpr const char* tax_uuid = "00000000-0000-4000-8000-000000000011";
-constexpr const char* year_uuid = "00000000-0000-4000-8000-000000000012";
+constexpr const char* letters_uuid = "00000000-0000-4000-8000-000000000012";
 constexpr const char* client_name = "Birch Harbor Group Holdings and Family Trust Accounts";
+// Two Clients whose names differ only after 28 characters.
+constexpr const char* llc_name = "Anderson & Sons Construction LLC";
+constexpr const char* inc_name = "Anderson & Sons Construction Inc";
+constexpr const char* letters_name = "Engagement Letters, Organizers and Signed Returns for the 2024 Tax Year";
 
 // Waiting PDFs whose names differ in a year, a letter, their middle or their
-// end, one whose end fills a narrow column, one in wide characters, and one
-// past 40 characters, which may be cut.
+// end, one whose end fills a narrow column, one in wide characters, and
+// several past 40 characters, which may be cut: some differ only at their
+// end. One is filed to the Client its name suggests.
+constexpr const char* inc_pdf = "Anderson_Sons_Construction_Inc_2024.pdf";
 const std::vector<std::string> pdf_names = {
     "BirchHarbor_2024_Tax_Return.pdf",
     "Ann_Co_2024_Tax_Return.pdf",
@@ -44,9 +53,19 @@ const std::vector<std::string> pdf_names = {
     "WESTMORELAND_TRUST_B_2024_K1_SUMMARY.PDF",
     "BANK_STATEMENT_DECEMBER.PDF",
     "株式会社サンプル御中見積書最終版.pdf",
+    inc_pdf,
+    "Quarterly_Report_Abbott_Family_Trust_2024_Q1.pdf",
+    "Quarterly_Report_Abbott_Family_Trust_2024_Q2.pdf",
+    "Quarterly_Report_Abbott_Family_Trust_2024_Q3.pdf",
+    "Quarterly_Report_Abbott_Family_Trust_2024_Q4.pdf",
+    "Ann_Co_2024_Engagement_Letter_Signed_Final_Version_2.pdf",
+    "Ann_Co_2024_Engagement_Letter_Signed_Final_Version_3.pdf",
     "Birch_Harbor_Group_Holdings_2024_Form_1065_Partnership_Return_Signed.pdf",
 };
 constexpr std::size_t longest_shown_whole = 40;
+// What a cut Client name must still show to be read, such as "Birch Harbor
+// Gro" of a long one.
+constexpr std::size_t fewest_readable = 16;
 
 json waiting_pdfs() {
   json files = json::array();
@@ -75,34 +94,72 @@ json snapshot() {
 }
 
 // Each step reports what the page shows through the "report" command, once
-// the window has taken its minimum width. Scripts run again and again, so
-// their names live in blocks.
-std::string report_main() {
-  return "if (window.innerWidth === " + std::to_string(config::window_min_width) + R"js() {
-    window.__corvanta.invoke("report", {
-      step: "main",
-      clients: [...document.querySelectorAll("[data-section] li span.truncate")].map((e) => e.textContent.trim()),
-    });
-  }
+// the window has taken the width of its pass. Scripts run again and again,
+// so their names live in blocks.
+std::string at_width(int width, const std::string& script) {
+  return "if (window.innerWidth === " + std::to_string(width) + ") {\n" + script + "\n}\n";
+}
+
+// What the engine draws of an element's text: its hover text (its own or
+// that of the element holding it), its text as the engine renders it for
+// reading, which a block inside it would break apart; the characters drawn
+// inside every box that clips them (last box of each, as one that starts a
+// line also spans the end of the line before); and how it is cut: not at
+// all, by a line clamp, which ends its last line with an ellipsis, by an
+// ellipsis at the end of its one line, or otherwise, unmarked.
+constexpr const char* drawn_script = R"js(
+  const drawn = (element) => {
+    const glyph = document.createRange();
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    let shown = "";
+    const cuts = new Set();
+    while (walker.nextNode()) {
+      const node = walker.currentNode;
+      const clips = [];
+      for (let e = node.parentElement; ; e = e.parentElement) {
+        const style = getComputedStyle(e);
+        if (style.overflowX !== "visible" || style.overflowY !== "visible") {
+          clips.push({ box: e.getBoundingClientRect(), clamped: style.getPropertyValue("-webkit-line-clamp") !== "none",
+                       ellipsis: style.textOverflow === "ellipsis" && style.whiteSpace === "nowrap" });
+        }
+        if (e === element) break;
+      }
+      const marked = clips.find((c) => c.clamped || c.ellipsis);
+      for (let i = 0; i < node.length; i += 1) {
+        glyph.setStart(node, i);
+        glyph.setEnd(node, i + 1);
+        const boxes = glyph.getClientRects();
+        const box = boxes[boxes.length - 1];
+        const clip = box && box.width > 0 && clips.find(({ box: c }) => box.left < c.left - 0.5 ||
+            box.right > c.right + 0.5 || box.top < c.top - 0.5 || box.bottom > c.bottom + 0.5);
+        if (box && box.width > 0 && !clip) shown += node.data[i];
+        else if (clip && clip.clamped && box.top >= clip.box.bottom - 0.5) cuts.add("clamped");
+        // What an ellipsis covers the engine draws with no width, where the ellipsis stands.
+        else if (!clip && marked) cuts.add(marked.clamped ? "clamped" : "ellipsis");
+        else cuts.add("unmarked");
+      }
+    }
+    const cut = cuts.has("unmarked") ? "unmarked" : [...cuts][0] ?? "none";
+    return { hover: element.closest("[title]")?.title ?? "", read: element.innerText.trim(), shown, cut };
+  };
 )js";
+
+std::string report_main(int width) {
+  return at_width(width, R"js(
+    if (document.querySelector("[data-section] li")) window.__corvanta.invoke("report", { step: "main" });
+  )js");
 }
 constexpr const char* open_client = R"js(
   document.querySelector("[data-section] li button").click();
 )js";
-constexpr const char* open_tax = R"js(
-  {
-    const row = document.querySelector("[data-row=folder]");
-    const shown = document.querySelector(".toolbar-title");
-    if (row && row.textContent.trim() === "Tax" && shown.textContent.trim() !== "Tax") row.click();
-  }
-)js";
 // The breadcrumb's Client name must begin inside its button (cut at its
 // end), and a folder row focused from the keyboard shows the page's ring.
-constexpr const char* report_folder = R"js(
-  {
-    const crumb = document.querySelector("nav[aria-label=Folder] button");
-    const title = document.querySelector(".toolbar-title");
+std::string report_folder(int width) {
+  return at_width(width, R"js(
     const row = document.querySelector("[data-row=folder]");
+    const title = document.querySelector(".toolbar-title");
+    if (row && row.textContent.trim() === "Tax" && title.textContent.trim() !== "Tax") row.click();
+    const crumb = document.querySelector("nav[aria-label=Folder] button");
     if (crumb && title && title.textContent.trim() === "Tax" && row) {
       const text = document.createRange();
       text.selectNodeContents(crumb);
@@ -118,87 +175,92 @@ constexpr const char* report_folder = R"js(
         ringOffset: parseFloat(ring.outlineOffset),
       });
     }
-  }
-)js";
+  )js");
+}
+// Inside a folder whose name fills the toolbar: what the breadcrumb's Client
+// button still draws.
+std::string report_long_folder(int width) {
+  return at_width(width, std::string(drawn_script) + R"js(
+    const long = ")js" + std::string(letters_name) + R"js(";
+    const row = document.querySelector("[data-row=folder]");
+    const title = document.querySelector(".toolbar-title");
+    if (row && row.textContent.trim() === long && title.textContent.trim() === "Tax") row.click();
+    const crumb = document.querySelector("nav[aria-label=Folder] button span");
+    if (crumb && title.textContent.trim() === long) {
+      window.__corvanta.invoke("report", { step: "long-folder", crumb: drawn(crumb) });
+    }
+  )js");
+}
 constexpr const char* open_to_file = R"js(
   document.querySelector("[data-testid=to-file]").click();
 )js";
 // The columns of the To file list: the name keeps room to be read and
 // clicked, each heading fits its column or ends in an ellipsis there and
-// stands over it, and the row's buttons stay inside the row. Of each name:
-// its hover text; its text as the engine renders it for reading, which a
-// block inside the name would break apart; the characters drawn inside every
-// box that clips them (last box of each, as one that starts a line also
-// spans the end of the line before); and how it is cut: not at all, by the
-// engine's line clamp, which ends its last line with an ellipsis, or
-// otherwise, unmarked.
-std::string report_to_file(int width, const char* step) {
-  return "if (window.innerWidth === " + std::to_string(width) + R"js() {
+// stands over it, and the row's buttons stay inside the row; the first row's
+// suggested Client; each PDF's name; and the Clients of the sidebar's picker.
+std::string report_to_file(int width) {
+  return at_width(width, std::string(drawn_script) + R"js(
     const row = document.querySelector("[data-row=to-file]");
     const suggested = row && row.querySelector("[data-suggested]");
     if (suggested && suggested.textContent.trim()) {
-      const header = [...row.parentElement.querySelector(".sticky").children];
-      const cellsOf = (line) => [...line.children].filter((e) => e.tagName !== "svg");
-      const cells = cellsOf(row);
-      const drawn = (button) => {
-        const line = button.closest("[data-row]");
-        const glyph = document.createRange();
-        const walker = document.createTreeWalker(button, NodeFilter.SHOW_TEXT);
-        let shown = "";
-        let below = 0;
-        let elsewhere = 0;
-        let clamped = false;
-        while (walker.nextNode()) {
-          const node = walker.currentNode;
-          const clip = { left: -Infinity, top: -Infinity, right: Infinity, bottom: Infinity };
-          for (let e = node.parentElement; e !== line.parentElement; e = e.parentElement) {
-            const style = getComputedStyle(e);
-            if (style.getPropertyValue("-webkit-line-clamp") !== "none") clamped = true;
-            if (style.overflowX === "visible" && style.overflowY === "visible") continue;
-            const box = e.getBoundingClientRect();
-            clip.left = Math.max(clip.left, box.left);
-            clip.top = Math.max(clip.top, box.top);
-            clip.right = Math.min(clip.right, box.right);
-            clip.bottom = Math.min(clip.bottom, box.bottom);
-          }
-          for (let i = 0; i < node.length; i += 1) {
-            glyph.setStart(node, i);
-            glyph.setEnd(node, i + 1);
-            const boxes = glyph.getClientRects();
-            const box = boxes[boxes.length - 1];
-            if (box && box.width > 0 && box.left >= clip.left - 0.5 && box.right <= clip.right + 0.5 &&
-                box.top >= clip.top - 0.5 && box.bottom <= clip.bottom + 0.5) shown += node.data[i];
-            else if (box && box.top >= clip.bottom - 0.5) below += 1;
-            else elsewhere += 1;
-          }
-        }
-        const cut = elsewhere || (below && !clamped) ? "unmarked" : below ? "clamped" : "none";
-        return { hover: button.title, read: button.innerText.trim(), shown, cut };
-      };
+      // The name and the suggestion share one cell, which may stack them.
+      const columnsOf = (line) => [...line.children].filter((e) => e.tagName !== "svg")
+        .flatMap((e) => (e.tagName === "DIV" ? [...e.children] : [e]));
+      const header = columnsOf(row.parentElement.querySelector(".sticky"));
+      const cells = columnsOf(row);
       window.__corvanta.invoke("report", {
-        step: ")js" + std::string(step) + R"js(",
+        step: "to-file",
         nameWidth: cells[0].getBoundingClientRect().width,
         headingsFit: header.map((e) => e.scrollWidth <= e.clientWidth || getComputedStyle(e).textOverflow === "ellipsis"),
         headingsOverColumns: header.slice(1).map((e, i) =>
           Math.round(e.getBoundingClientRect().left) === Math.round(cells[i + 1].getBoundingClientRect().left)),
         rowFits: row.scrollWidth <= row.clientWidth,
-        names: [...document.querySelectorAll("[data-row=to-file]")].map((line) => drawn(cellsOf(line)[0])),
+        suggested: drawn(suggested),
+        names: [...document.querySelectorAll("[data-row=to-file]")].map((line) => drawn(columnsOf(line)[0])),
+        clients: [...document.querySelectorAll("[data-section] li span.truncate")].map(drawn),
       });
     }
-  }
-)js";
+  )js");
 }
+// The filing dialog of the PDF whose name suggests one of the two Clients
+// alike, opened once that suggestion came: its chosen Client as drawn.
+std::string report_dialog(int width) {
+  return at_width(width, std::string(drawn_script) + R"js(
+    const dialog = document.querySelector("[role=dialog]");
+    const chosen = dialog && dialog.querySelector("[data-chosen-client]");
+    if (chosen) {
+      window.__corvanta.invoke("report", { step: "dialog", chosen: drawn(chosen) });
+    } else if (!dialog) {
+      const row = [...document.querySelectorAll("[data-row=to-file]")]
+        .find((line) => line.querySelector("[data-name]").textContent === ")js" + std::string(inc_pdf) + R"js(");
+      if (row && row.querySelector("[data-suggested]").textContent.trim()) row.querySelector("[data-file-button]").click();
+    }
+  )js");
+}
+constexpr const char* close_dialog = R"js(
+  [...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent.trim() === "Cancel").click();
+)js";
 
-enum class Step { main, folder, to_file, to_file_wide, done };
+enum class Step { main, folder, long_folder, to_file, dialog, done };
+
+// What one pass through the views, at one window width, reported.
+struct Pass {
+  int width = 0;
+  std::optional<json> main;
+  std::optional<json> folder;
+  std::optional<json> long_folder;
+  std::optional<json> to_file;
+  std::optional<json> dialog;
+
+  explicit Pass(int window_width) : width(window_width) {}
+};
 
 struct NarrowRun {
   Window* window = nullptr;
+  std::vector<Pass> passes{Pass(config::window_min_width), Pass(config::window_width)};
+  std::size_t pass = 0;
   Step step = Step::main;
   std::vector<std::string> violations;
-  std::optional<json> main;
-  std::optional<json> folder;
-  std::optional<json> to_file;
-  std::optional<json> to_file_wide;
 };
 
 // Without a window manager the window takes the size it asks for.
@@ -217,22 +279,26 @@ gboolean shrink_window(gpointer) {
 
 gboolean look(gpointer data) {
   auto* run = static_cast<NarrowRun*>(data);
+  if (run->step == Step::done) return G_SOURCE_REMOVE;
+  const int width = run->passes[run->pass].width;
   switch (run->step) {
     case Step::main:
-      run->window->run_script(report_main());
+      run->window->run_script(report_main(width));
       break;
     case Step::folder:
-      run->window->run_script(open_tax);
-      run->window->run_script(report_folder);
+      run->window->run_script(report_folder(width));
+      break;
+    case Step::long_folder:
+      run->window->run_script(report_long_folder(width));
       break;
     case Step::to_file:
-      run->window->run_script(report_to_file(config::window_min_width, "to-file"));
+      run->window->run_script(report_to_file(width));
       break;
-    case Step::to_file_wide:
-      run->window->run_script(report_to_file(config::window_width, "to-file-wide"));
+    case Step::dialog:
+      run->window->run_script(report_dialog(width));
       break;
     case Step::done:
-      return G_SOURCE_REMOVE;
+      break;
   }
   return G_SOURCE_CONTINUE;
 }
@@ -242,61 +308,84 @@ gboolean give_up(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+json clients_page() {
+  return {{"data", json::array({{{"uuid", client_uuid}, {"name", client_name}},
+                                {{"uuid", llc_uuid}, {"name", llc_name}},
+                                {{"uuid", inc_uuid}, {"name", inc_name}}})},
+          {"next_page", nullptr}};
+}
+
 json folders_in(const json& folder) {
   if (folder.is_null()) return json::array({{{"uuid", tax_uuid}, {"name", "Tax"}, {"parent_uuid", nullptr}}});
-  return json::array({{{"uuid", year_uuid}, {"name", "2024"}, {"parent_uuid", tax_uuid}}});
+  if (folder == tax_uuid) return json::array({{{"uuid", letters_uuid}, {"name", letters_name}, {"parent_uuid", tax_uuid}}});
+  return json::array();
 }
 
 void answer(NarrowRun& run, const std::string& command, const json& args, const Reply& reply) {
   if (command == "snapshot") return reply.value(snapshot());
-  if (command == "browse_clients") {
-    return reply.value({{"data", json::array({{{"uuid", client_uuid}, {"name", client_name}}})}, {"next_page", nullptr}});
-  }
+  if (command == "browse_clients") return reply.value(clients_page());
   if (command == "browse_folders") return reply.value({{"data", folders_in(args["folder"])}, {"next_page", nullptr}});
   if (command == "browse_files") return reply.value({{"data", {{"files", json::array()}, {"next_page", nullptr}}}});
+  if (command == "browse_jobs") return reply.value({{"data", json::array()}, {"next_page", nullptr}});
   if (command != "report") return reply.failure("unexpected command " + command);
   reply.value(nullptr);
   const std::string step = args.value("step", "");
-  if (run.step == Step::main && step == "main" && !args["clients"].empty()) {
-    run.main = args;
+  Pass& pass = run.passes[run.pass];
+  if (run.step == Step::main && step == "main") {
+    pass.main = args;
     run.step = Step::folder;
     run.window->run_script(open_client);
   } else if (run.step == Step::folder && step == "folder") {
-    run.folder = args;
+    pass.folder = args;
+    run.step = Step::long_folder;
+  } else if (run.step == Step::long_folder && step == "long-folder") {
+    pass.long_folder = args;
     run.step = Step::to_file;
     run.window->run_script(open_to_file);
   } else if (run.step == Step::to_file && step == "to-file") {
-    run.to_file = args;
-    run.step = Step::to_file_wide;
-    resize_window(config::window_width, config::window_height);
-  } else if (run.step == Step::to_file_wide && step == "to-file-wide") {
-    run.to_file_wide = args;
-    run.step = Step::done;
-    gtk_main_quit();
+    pass.to_file = args;
+    run.step = Step::dialog;
+  } else if (run.step == Step::dialog && step == "dialog") {
+    pass.dialog = args;
+    run.window->run_script(close_dialog);
+    if (run.pass + 1 < run.passes.size()) {
+      run.pass += 1;
+      run.step = Step::main;
+      resize_window(config::window_width, config::window_height);
+    } else {
+      run.step = Step::done;
+      gtk_main_quit();
+    }
   }
 }
 
-// Every name up to 40 characters drawn whole, so that any two that differ
-// anywhere look different; a longer one cut only where an ellipsis shows; the
-// hover text and the text read the whole name, unchanged.
-void expect_names_told_apart(const json& list, int width) {
-  SCOPED_TRACE("at " + std::to_string(width) + " px");
+// Every name up to 40 characters drawn whole, a longer one cut only where an
+// ellipsis shows, and no two names reading alike, those that differ only at
+// their end included; the hover text and the text read the whole name,
+// unchanged.
+void expect_names_told_apart(const json& list) {
   const json& names = list["names"];
   ASSERT_EQ(names.size(), pdf_names.size());
-  std::vector<std::string> shown_whole;
   for (std::size_t i = 0; i < pdf_names.size(); ++i) {
     const std::string& name = pdf_names[i];
     EXPECT_EQ(names[i]["hover"], name);
     EXPECT_EQ(names[i]["read"], name) << "the name is broken apart for reading";
     EXPECT_NE(names[i]["cut"], "unmarked") << name << " is cut without an ellipsis, reading " << names[i]["shown"];
-    if (characters(name) > longest_shown_whole) continue;
-    EXPECT_EQ(names[i]["shown"], name) << "the name is cut";
-    const std::string shown = names[i]["shown"];
-    for (std::size_t j = 0; j < shown_whole.size(); ++j) {
-      EXPECT_NE(shown, shown_whole[j]) << name << " and " << pdf_names[j] << " both read " << shown;
+    if (characters(name) <= longest_shown_whole) {
+      EXPECT_EQ(names[i]["shown"], name) << "the name is cut";
     }
-    shown_whole.push_back(shown);
+    for (std::size_t j = 0; j < i; ++j) {
+      EXPECT_NE(names[i]["shown"], names[j]["shown"]) << name << " and " << pdf_names[j] << " both read "
+                                                      << names[i]["shown"];
+    }
   }
+}
+
+// A Client's name drawn whole, or cut with an ellipsis and whole on hover.
+void expect_client_told_apart(const json& drawn, const std::string& name) {
+  if (drawn["shown"] == name) return;
+  EXPECT_EQ(drawn["hover"], name) << name << " is cut to " << drawn["shown"] << " with no hover text";
+  EXPECT_EQ(drawn["cut"], "ellipsis") << name << " is cut without an ellipsis";
 }
 
 class WindowNarrowTest : public ::testing::Test {
@@ -304,7 +393,7 @@ class WindowNarrowTest : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display"; }
 };
 
-TEST_F(WindowNarrowTest, AtItsMinimumWidthNamesStayReadableAndRowsShowTheirFocus) {
+TEST_F(WindowNarrowTest, AtItsMinimumAndFirstWidthsNamesStayReadableAndRowsShowTheirFocus) {
   NarrowRun run;
   WindowHandlers handlers;
   handlers.command = [&run](std::string command, json args, Reply reply) { answer(run, command, args, reply); };
@@ -321,25 +410,42 @@ TEST_F(WindowNarrowTest, AtItsMinimumWidthNamesStayReadableAndRowsShowTheirFocus
   else g_source_remove(poll);
 
   EXPECT_EQ(run.violations, std::vector<std::string>{});
-  ASSERT_TRUE(run.main) << "the main layout never showed at the minimum width";
-  ASSERT_TRUE(run.folder) << "the Tax folder never opened";
-  const json& folder = *run.folder;
-  EXPECT_GE(folder["crumbText"].get<double>(), folder["crumbBox"].get<double>())
-      << "the Client's name in the breadcrumb is cut at its start";
-  EXPECT_TRUE(folder["titleFits"].get<bool>()) << "the folder's own name gave way to the breadcrumb";
-  ASSERT_TRUE(folder["focusVisible"].get<bool>()) << "the folder row did not take a keyboard focus";
-  EXPECT_EQ(folder["ring"], json::array({"solid", "2px", "rgb(156, 163, 175)"}));
-  EXPECT_LT(folder["ringOffset"].get<double>(), 0) << "the ring is drawn outside the row, where it is cut";
-  ASSERT_TRUE(run.to_file) << "the To file view never suggested a Client";
-  const json& list = *run.to_file;
-  EXPECT_GE(list["nameWidth"].get<double>(), 96) << "the PDF's name has no room at the minimum width";
-  EXPECT_EQ(list["headingsFit"], json::array({true, true, true, true, true}));
-  EXPECT_EQ(list["headingsOverColumns"], json::array({true, true, true, true}));
-  EXPECT_TRUE(list["rowFits"].get<bool>()) << "the row's buttons spill out of it";
-  expect_names_told_apart(list, config::window_min_width);
-  EXPECT_EQ(list["names"].back()["cut"], "clamped") << "a name past 40 characters is not cut after its third line";
-  ASSERT_TRUE(run.to_file_wide) << "the To file view never showed at the window's first size";
-  expect_names_told_apart(*run.to_file_wide, config::window_width);
+  for (const Pass& pass : run.passes) {
+    SCOPED_TRACE("at " + std::to_string(pass.width) + " px");
+    ASSERT_TRUE(pass.main) << "the main layout never showed";
+    ASSERT_TRUE(pass.folder) << "the Tax folder never opened";
+    const json& folder = *pass.folder;
+    EXPECT_GE(folder["crumbText"].get<double>(), folder["crumbBox"].get<double>())
+        << "the Client's name in the breadcrumb is cut at its start";
+    EXPECT_TRUE(folder["titleFits"].get<bool>()) << "the folder's own name gave way to the breadcrumb";
+    ASSERT_TRUE(folder["focusVisible"].get<bool>()) << "the folder row did not take a keyboard focus";
+    EXPECT_EQ(folder["ring"], json::array({"solid", "2px", "rgb(156, 163, 175)"}));
+    EXPECT_LT(folder["ringOffset"].get<double>(), 0) << "the ring is drawn outside the row, where it is cut";
+
+    ASSERT_TRUE(pass.long_folder) << "the folder with a long name never opened";
+    const json& crumb = (*pass.long_folder)["crumb"];
+    EXPECT_GE(characters(crumb["shown"]), 3u) << "the breadcrumb's Client shows " << crumb["shown"];
+    expect_client_told_apart(crumb, client_name);
+
+    ASSERT_TRUE(pass.to_file) << "the To file view never suggested a Client";
+    const json& list = *pass.to_file;
+    EXPECT_GE(list["nameWidth"].get<double>(), 96) << "the PDF's name has no room";
+    EXPECT_EQ(list["headingsFit"], json::array({true, true, true, true, true}));
+    EXPECT_EQ(list["headingsOverColumns"], json::array({true, true, true, true}));
+    EXPECT_TRUE(list["rowFits"].get<bool>()) << "the row's buttons spill out of it";
+    expect_names_told_apart(list);
+    const json& suggested = list["suggested"];
+    EXPECT_GE(characters(suggested["shown"]), fewest_readable) << "the suggestion reads " << suggested["shown"];
+    expect_client_told_apart(suggested, client_name);
+    const std::vector<std::string> clients = {client_name, client_name, llc_name, inc_name};
+    ASSERT_EQ(list["clients"].size(), clients.size()) << "the picker shows Recent and all Clients";
+    for (std::size_t i = 0; i < clients.size(); ++i) expect_client_told_apart(list["clients"][i], clients[i]);
+
+    ASSERT_TRUE(pass.dialog) << "the filing dialog never showed its chosen Client";
+    expect_client_told_apart((*pass.dialog)["chosen"], inc_name);
+  }
+  EXPECT_EQ((*run.passes.front().to_file)["names"].back()["cut"], "clamped")
+      << "a name past 40 characters is not cut after its third line at the minimum width";
 }
 
 }  // namespace
