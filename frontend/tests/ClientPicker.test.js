@@ -1,6 +1,7 @@
-import { afterEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest'
 import ClientPicker from '../src/components/ClientPicker.vue'
 import { installFakeDesktop } from './support/fakeDesktop.js'
+import { addPageRules } from './support/pageStyle.js'
 import { buttonByText, fakeApi, mountPage, settle } from './support/page.js'
 
 const client = (n) => ({ uuid: `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`, name: `Client ${n}` })
@@ -83,6 +84,17 @@ describe('ClientPicker', () => {
     await settle()
     const hovers = [...document.body.querySelectorAll('[data-section] li button')].map((row) => row.querySelector('[title]')?.title)
     expect(hovers).toEqual([names[0], ...names])
+    wrapper.unmount()
+  })
+
+  it('draws a row\'s focus ring inside the row, where the filing dialog\'s scrolling picker does not cut it', async () => {
+    onTestFinished(addPageRules())
+    fakeApi({ clients: async () => ({ data: [client(1)], next_page: null }) })
+    const { wrapper } = mountPage(ClientPicker, { account: 'acct', recent: [] })
+    await settle()
+    const row = document.body.querySelector('[data-section] li button')
+    row.focus()
+    expect(getComputedStyle(row).outlineOffset).toBe('-2px')
     wrapper.unmount()
   })
 

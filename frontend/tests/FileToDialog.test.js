@@ -184,21 +184,25 @@ describe('FileToDialog', () => {
     wrapper.unmount()
   })
 
-  it('gives the keyboard the first folder that More folders brings', async () => {
-    const page = (uuids, next) => ({ data: uuids.map((n) => ({ uuid: uuid(n), name: `Folder ${n}`, parent_uuid: null })), next_page: next })
-    fakeApi(workspace({ folders: async (_c, _f, n) => (n === 1 ? page([41, 42], 2) : page([43, 44], null)) }))
+  it.each([
+    ['More folders', 'folders', 'Folder'],
+    ['More Jobs', 'jobs', 'Job'],
+  ])('gives the keyboard the first row that %s brings', async (label, list, name) => {
+    const page = (numbers, next) => ({ data: numbers.map((n) => ({ uuid: uuid(n), name: `${name} ${n}`, parent_uuid: null })), next_page: next })
+    const lastPage = (n) => (n === 1 ? page([41, 42], 2) : page([43, 44], null))
+    fakeApi(workspace({ [list]: async (...args) => lastPage(args.at(-1)) }))
     const { wrapper } = mountPage(FileToDialog, { account: 'acct', file: watched, suggested: birch, recent: [] })
     await settle()
-    const more = buttonByText('More folders')
+    const more = buttonByText(label)
     more.focus()
     more.click()
     await settle()
-    expect(buttonByText('More folders')).toBeUndefined()
-    expect(text(document.activeElement)).toBe('Folder 43')
+    expect(buttonByText(label)).toBeUndefined()
+    expect(text(document.activeElement)).toBe(`${name} 43`)
     wrapper.unmount()
   })
 
-  it('gives the chosen Client, folders and Jobs their whole names on hover', async () => {
+  it('gives the chosen Client, folders, Jobs and the filing button their whole names on hover', async () => {
     const long = 'Anderson & Sons Construction Inc'
     const folder = { ...tax, name: `${long} Engagement Letters and Signed Returns` }
     const job = { ...payroll, name: `${long} Quarterly Payroll Filings` }
@@ -207,6 +211,9 @@ describe('FileToDialog', () => {
     await settle()
     const hover = (selector) => document.body.querySelector(selector).getAttribute('title')
     expect([hover('[data-chosen-client]'), hover('[data-subfolder] [title]'), hover('[data-job-list] [title]')]).toEqual([long, folder.name, job.name])
+    document.body.querySelector('[data-subfolder]').click()
+    await settle()
+    expect(hover('[type="submit"] [title]')).toBe(`File to ${folder.name}`)
     wrapper.unmount()
   })
 
