@@ -107,7 +107,8 @@ class BusyTimeout {
 };
 
 // The number the process's next descriptor would get: with the limit there,
-// it can open none.
+// it can open none. Threads start before the limit is lowered, as the
+// sanitizers' check of a new thread's start needs descriptors of its own.
 rlim_t next_descriptor() {
   const int next = ::open("/dev/null", O_RDONLY);
   ::close(next);
@@ -121,23 +122,28 @@ TEST_F(StoreLockTest, OpenersThatNeverGetADescriptorEachFailOneTimeoutAfterTheir
   constexpr auto timeout = std::chrono::milliseconds(300);
   ASSERT_TRUE(store_.insert(queued("q1", "acct-a")).ok());
   const BusyTimeout lowered(timeout);
-  const DescriptorLimit limit(next_descriptor());
 
   std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
   std::vector<std::string> failures(openers);  // the display texts
   std::vector<std::chrono::steady_clock::duration> waited(openers);
   std::vector<std::thread> threads;
   for (int n = 0; n < openers; ++n) {
     threads.emplace_back([&, n] {
       ++ready;
-      while (ready < openers) std::this_thread::yield();
+      while (!go) std::this_thread::yield();
       const auto started = std::chrono::steady_clock::now();
       const auto item = store_.item("acct-a", "q1");
       waited[n] = std::chrono::steady_clock::now() - started;
       if (!item) failures[n] = item.error().text();
     });
   }
-  for (auto& thread : threads) thread.join();
+  while (ready < openers) std::this_thread::yield();
+  {
+    const DescriptorLimit limit(next_descriptor());
+    go = true;
+    for (auto& thread : threads) thread.join();
+  }
   for (int n = 0; n < openers; ++n) {
     EXPECT_EQ(failures[n], "Queue storage is unavailable") << n;
     EXPECT_GE(waited[n], timeout) << n;
@@ -158,13 +164,20 @@ TEST_F(StoreLockTest, ACallWaitsForADescriptorAndTheLockTogetherNoLongerThanTheB
   const store::HeldConnection held(store_);
   // The two descriptors of one connection, given back a while after the call.
   const int spare[] = {::open("/dev/null", O_RDONLY), ::open("/dev/null", O_RDONLY)};
-  const DescriptorLimit limit(next_descriptor());
-
-  const auto started = std::chrono::steady_clock::now();
+  std::atomic<bool> running{false};
+  std::atomic<bool> armed{false};
+  std::chrono::steady_clock::time_point started;
   std::thread give_back([&] {
+    running = true;
+    while (!armed) std::this_thread::yield();
     std::this_thread::sleep_until(started + descriptors_back);
     for (int descriptor : spare) ::close(descriptor);
   });
+  while (!running) std::this_thread::yield();
+  const DescriptorLimit limit(next_descriptor());
+
+  started = std::chrono::steady_clock::now();
+  armed = true;
   const auto first = store_.insert(queued("q1", "acct-a"));
   const auto first_waited = std::chrono::steady_clock::now() - started;
   give_back.join();
