@@ -33,19 +33,20 @@ constexpr const char* client_uuid = "2f1c5a7e-8d4b-4c1e-9a3f-6b2d8e7c1f40";
 
 // Each upload is named by its item's id, and its whole file goes to one
 // address of its own.
-void route_upload(test_support::FakeWorkspace& fake, const std::string& id) {
-  const nlohmann::json started = {
-      {"data", {{"uuid", id}, {"status", "pending"}, {"transport", {{"url", fake.storage_url("/objects/" + id)}}}}}};
-  const nlohmann::json completed = {
-      {"data", {{"uuid", id}, {"status", "completed"}, {"file", {{"web_url", "https://workspace.test/f/" + id}}}}}};
-  fake.on("POST", "/api/v1/uploads/" + id + "/complete", test_support::Reply{.body = completed.dump()});
-  fake.on("POST", std::string("/api/v1/clients/") + client_uuid + "/uploads", [&fake, started](const auto& request) {
-    auto answer = started;
+void route_uploads(test_support::FakeWorkspace& fake, const std::vector<model::QueueItem>& items) {
+  fake.on("POST", std::string("/api/v1/clients/") + client_uuid + "/uploads", [&fake](const auto& request) {
     const auto id = nlohmann::json::parse(request.body)["operation_uuid"].template get<std::string>();
-    answer["data"]["uuid"] = id;
-    answer["data"]["transport"]["url"] = fake.storage_url("/objects/" + id);
-    return test_support::Reply{.status = 201, .body = answer.dump()};
+    const nlohmann::json started = {
+        {"data", {{"uuid", id}, {"status", "pending"}, {"transport", {{"url", fake.storage_url("/objects/" + id)}}}}}};
+    return test_support::Reply{.status = 201, .body = started.dump()};
   });
+  for (const auto& item : items) {
+    const nlohmann::json completed = {{"data",
+                                       {{"uuid", item.id},
+                                        {"status", "completed"},
+                                        {"file", {{"web_url", "https://workspace.test/f/" + item.id}}}}}};
+    fake.on("POST", "/api/v1/uploads/" + item.id + "/complete", test_support::Reply{.body = completed.dump()});
+  }
 }
 
 TEST(MovedDataFolder, QueuedFilesUploadAndACancelledOnesCopyGoes) {
@@ -78,12 +79,12 @@ TEST(MovedDataFolder, QueuedFilesUploadAndACancelledOnesCopyGoes) {
       ASSERT_TRUE(item.ok()) << item.error().debug();
       item->destination = destination;
       ASSERT_TRUE(store->insert(*item).ok());
-      route_upload(fake, item->id);
       queued.push_back(*item);
     }
     ASSERT_TRUE(store->request_cancel(account.id(), queued.back().id).ok());
   }
   std::filesystem::remove(linked_home);
+  route_uploads(fake, queued);
 
   app_test::Process program({testbed::program(), "--background"}, bed.environment());
   auto store = store::Store::open(bed.data_folder());
