@@ -75,6 +75,14 @@ export function filingDestination(client, folder, job, item) {
   return destination
 }
 
+// The characters a reader sees: a letter with its accents written apart
+// ("u" and U+0308) or an emoji made of several code points is one, and a cut
+// or a line break never falls inside it.
+const graphemeSegmenter = new Intl.Segmenter(undefined, { granularity: 'grapheme' })
+function graphemes(text) {
+  return Array.from(graphemeSegmenter.segment(text), ({ segment }) => segment)
+}
+
 // A waiting PDF's name shows whole up to this many characters, on as many
 // lines as a narrow column needs: names waiting together differ anywhere (a
 // year, a letter, their end). A longer one may be cut, but only in its
@@ -88,7 +96,7 @@ const NAME_END_KEPT = 12
 const NAME_END_WORD_REACH = 6
 const BETWEEN_WORDS = /[\s_.-]/u
 export function nameCut(name) {
-  const characters = [...name]
+  const characters = graphemes(name)
   if (characters.length <= NAME_SHOWN_WHOLE) return null
   const last = characters.length - NAME_END_KEPT
   const beginsWord = (at) => BETWEEN_WORDS.test(characters[at - 1]) || BETWEEN_WORDS.test(characters[at])
@@ -100,13 +108,14 @@ export function nameCut(name) {
 
 // A name in the pieces between which it may wrap before it wraps anywhere:
 // after the underscores and hyphens that join its words, and before a dot,
-// so that an extension stays whole.
+// so that an extension stays whole. A mark written on one of them stays with it.
 export function nameParts(name) {
   const parts = ['']
-  for (const character of name) {
-    if (character === '.' && parts.at(-1)) parts.push('')
+  for (const character of graphemes(name)) {
+    const base = character[0]
+    if (base === '.' && parts.at(-1)) parts.push('')
     parts[parts.length - 1] += character
-    if (character === '_' || character === '-') parts.push('')
+    if (base === '_' || base === '-') parts.push('')
   }
   return parts.filter(Boolean)
 }

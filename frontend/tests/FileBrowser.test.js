@@ -145,6 +145,21 @@ describe('FileBrowser', () => {
     wrapper.unmount()
   })
 
+  it('wraps a long name in the line that says it is open, whole on hover', async () => {
+    const name = 'Birch_Harbor_Group_Holdings_2024_Consolidated_Financial_Statements_Final.pdf'
+    fakeApi({ ...listsApi({ files: [file(1, name)] }), edit: async () => ({}) })
+    const { wrapper } = mountPage(FileBrowser, props())
+    await settle()
+    buttonByText(name).click()
+    await settle()
+    const shown = document.body.querySelector('[role="status"] [data-name]')
+    expect(shown.title).toBe(name)
+    expect(shown.querySelector('.line-clamp-2')).not.toBeNull()
+    expect([...shown.parentElement.classList]).toEqual(expect.arrayContaining(['min-w-0', 'wrap-anywhere']))
+    expect(text(shown.parentElement)).toBe(`${name} is open. Each save there adds a new version in Corvanta.`)
+    wrapper.unmount()
+  })
+
   it('shows the opening failure as the core words it and a failed web opening with the fixed text', async () => {
     fakeApi({ ...listsApi({ files: [file(1, 'a.pdf'), file(2, 'b.zip')] }), edit: async () => { throw 'This file is already open' }, openWeb: async () => { throw 'no browser' } })
     const { wrapper } = mountPage(FileBrowser, props())

@@ -156,6 +156,39 @@ describe('ToFileList', () => {
     wrapper.unmount()
   })
 
+  it('names a long PDF in its filing dialog\'s heading and in the confirmation by cuts that show, whole on hover', async () => {
+    fakeApi({
+      clients: async () => ({ data: [birch], next_page: null }),
+      folders: async () => ({ data: [], next_page: null }),
+      jobs: async () => ({ data: [], next_page: null }),
+      fileWatched: async () => null,
+    })
+    const name = 'Birch_Harbor_Group_Holdings_2024_Form_1065_Partnership_Return_Signed.pdf'
+    const { wrapper } = mountPage(ToFileList, { account: 'acct', files: [watched('a', name)], folders: [], recent: [] })
+    await settle()
+    document.body.querySelector('[data-file-button]').click()
+    await settle()
+    // The heading's one line gives way in its middle, before the close
+    // button, and keeps the name's end.
+    const dialog = document.body.querySelector('[role="dialog"]')
+    const heading = document.getElementById(dialog.getAttribute('aria-labelledby'))
+    expect([heading.title, heading.getAttribute('aria-label'), heading.textContent.trim()]).toEqual(Array(3).fill(`File ${name}`))
+    expect(heading.nextElementSibling.getAttribute('aria-label')).toBe('Close')
+    const [start, end] = heading.querySelector('[data-heading]').children
+    expect([start.textContent, end.textContent]).toEqual([`File ${name.slice(0, -'Return_Signed.pdf'.length)}`, 'Return_Signed.pdf'])
+    expect([heading, start, end].map((el) => ['min-w-0', 'truncate', 'text-ellipsis', 'shrink-0'].filter((c) => el.classList.contains(c))))
+      .toEqual([['min-w-0', 'truncate'], ['text-ellipsis'], ['shrink-0']])
+    buttonByText('File to Files').click()
+    await settle()
+    // The confirmation wraps its names inside the line, the PDF's as its row does.
+    const shown = document.body.querySelector('[role="status"] [data-name]')
+    expect(shown.title).toBe(name)
+    expect(shown.querySelector('.line-clamp-2')).not.toBeNull()
+    expect([...shown.parentElement.classList]).toEqual(expect.arrayContaining(['min-w-0', 'wrap-anywhere']))
+    expect(text(shown.parentElement)).toBe(`${name} is uploading to Birch Harbor / Files.`)
+    wrapper.unmount()
+  })
+
   it.each([
     [[], ['No watched folders', 'Save PDFs from ProSeries or any program into a watched folder to file them here.', 'Watch a folder']],
     [[{ path: '/Users/a/Documents/Corvanta Print/' }, { path: 'C:\\Scans' }], ['Nothing to file', 'PDFs saved to Corvanta Print, Scans show here.']],

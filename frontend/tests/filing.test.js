@@ -23,6 +23,7 @@ describe('nameParts', () => {
     ['.pdf', ['.pdf']],
     ['a__b', ['a_', '_', 'b']],
     ['株式会社サンプル.pdf', ['株式会社サンプル', '.pdf']],
+    ['a_\u0301b', ['a_\u0301', 'b']],
   ])('%s wraps between %o', (name, parts) => {
     expect(nameParts(name)).toEqual(parts)
   })
@@ -38,11 +39,15 @@ describe('nameCut', () => {
     ['Smith and Jones Family Partnership 2024 Federal Return.pdf', 'Federal Return.pdf'],
     [`${'W'.repeat(37)}.PDF`, 'WWWWWWWW.PDF'],
     ['𝒜'.repeat(41), '𝒜'.repeat(12)],
+    // Characters as read: an accent written apart and an emoji of several
+    // code points are one each, never cut apart.
+    ['Steuerunterlagen_Jahresabschluss_Steuerberaterbu\u0308roMeier.pdf', 'u\u0308roMeier.pdf'],
+    [`Family_Photos_Summer_2024_Beach_Day_Album_${'👨‍👩‍👧'.repeat(4)}.pdf`, `Album_${'👨‍👩‍👧'.repeat(4)}.pdf`],
   ])('%s keeps %s', (name, end) => {
     expect(nameCut(name)).toEqual({ start: name.slice(0, name.length - end.length), end })
   })
 
-  it.each(['Ann_Co_2024_Tax_Return.pdf', `${'W'.repeat(36)}.PDF`, '𝒜'.repeat(40)])('shows %s whole', (name) => {
+  it.each(['Ann_Co_2024_Tax_Return.pdf', `${'W'.repeat(36)}.PDF`, '𝒜'.repeat(40), `${'A'.repeat(20)}${'e\u0301'.repeat(20)}`])('shows %s whole', (name) => {
     expect(nameCut(name)).toBeNull()
   })
 })

@@ -2,8 +2,11 @@
 // first size, where the engine's layout decides what a user can read and
 // reach: a long Client name in the breadcrumb, also beside a long folder
 // name, a folder row reached by the keyboard, Client names that differ only
-// at their end in the picker and in the filing dialog, and the To file list
-// with its fixed columns, its suggested Client and names that differ anywhere.
+// at their end in the picker and in the filing dialog, the To file list
+// with its fixed columns, its suggested Client and names that differ anywhere,
+// and the lines that name one long file: the filing dialog's heading beside
+// its close button, the confirmation of a filing and that of a file opened
+// for editing.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -36,11 +39,20 @@ constexpr const char* client_name = "Birch Harbor Group Holdings and Family Trus
 constexpr const char* llc_name = "Anderson & Sons Construction LLC";
 constexpr const char* inc_name = "Anderson & Sons Construction Inc";
 constexpr const char* letters_name = "Engagement Letters, Organizers and Signed Returns for the 2024 Tax Year";
+// Names without a blank, too long for a line at either width. The PDF's
+// words suggest no Client, so its filing dialog opens on the Client picker,
+// whose only way out is the dialog's close button.
+constexpr const char* long_pdf =
+    "Westmoreland_Capital_Partners_2024_Schedule_K1_Supporting_Statements_Federal_and_State_Combined_Final_Copy.pdf";
+constexpr const char* long_file_uuid = "00000000-0000-4000-8000-000000000021";
+constexpr const char* long_file =
+    "Birch_Harbor_Group_Holdings_2024_Consolidated_Financial_Statements_and_Independent_Auditors_Report_Final.pdf";
 
 // Waiting PDFs whose names differ in a year, a letter, their middle or their
 // end, one whose end fills a narrow column, one in wide characters, and
 // several past 40 characters, which may be cut: some differ only at their
-// end. One is filed to the Client its name suggests.
+// end, and one is cut next to a letter whose accent is written apart from it.
+// One is filed to the Client its name suggests.
 constexpr const char* inc_pdf = "Anderson_Sons_Construction_Inc_2024.pdf";
 const std::vector<std::string> pdf_names = {
     "BirchHarbor_2024_Tax_Return.pdf",
@@ -60,6 +72,8 @@ const std::vector<std::string> pdf_names = {
     "Quarterly_Report_Abbott_Family_Trust_2024_Q4.pdf",
     "Ann_Co_2024_Engagement_Letter_Signed_Final_Version_2.pdf",
     "Ann_Co_2024_Engagement_Letter_Signed_Final_Version_3.pdf",
+    "Steuerunterlagen_Jahresabschluss_Steuerberaterbu\u0308roMeier.pdf",
+    long_pdf,
     "Birch_Harbor_Group_Holdings_2024_Form_1065_Partnership_Return_Signed.pdf",
 };
 constexpr std::size_t longest_shown_whole = 40;
@@ -120,7 +134,7 @@ constexpr const char* drawn_script = R"js(
         const style = getComputedStyle(e);
         if (style.overflowX !== "visible" || style.overflowY !== "visible") {
           clips.push({ box: e.getBoundingClientRect(), clamped: style.getPropertyValue("-webkit-line-clamp") !== "none",
-                       ellipsis: style.textOverflow === "ellipsis" && style.whiteSpace === "nowrap" });
+                       ellipsis: style.textOverflow === "ellipsis" && /^(nowrap|pre)$/.test(style.whiteSpace) });
         }
         if (e === element) break;
       }
@@ -240,8 +254,85 @@ std::string report_dialog(int width) {
 constexpr const char* close_dialog = R"js(
   [...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent.trim() === "Cancel").click();
 )js";
+// Opens the filing dialog of the long PDF from its row.
+std::string open_long_pdf_dialog() {
+  return R"js(
+    const fileLongPdf = () => [...document.querySelectorAll("[data-row=to-file]")]
+      .find((line) => line.querySelector("[data-name]").textContent === ")js" + std::string(long_pdf) + R"js(")
+      ?.querySelector("[data-file-button]").click();
+  )js";
+}
+// The long PDF's filing dialog on its Client picker, once it has risen into
+// place (while it rises, the engine reports its box without its shift to the
+// centre): whether its close button lies inside the window and the dialog
+// and is what a click there reaches, and the heading as drawn.
+std::string report_heading(int width) {
+  return at_width(width, std::string(drawn_script) + open_long_pdf_dialog() + R"js(
+    const dialog = document.querySelector("[role=dialog]");
+    if (!dialog) fileLongPdf();
+    else if (dialog.querySelector("input[aria-label='Find a Client']") && !dialog.getAnimations().length) {
+      const close = dialog.querySelector("[aria-label=Close]");
+      const box = close.getBoundingClientRect();
+      const panel = dialog.getBoundingClientRect();
+      const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      window.__corvanta.invoke("report", {
+        step: "heading",
+        closeInWindow: box.left >= 0 && box.top >= 0 && box.right <= window.innerWidth && box.bottom <= window.innerHeight,
+        closeInDialog: box.left >= panel.left && box.right <= panel.right && box.top >= panel.top,
+        closeReached: close.contains(hit),
+        heading: drawn(document.getElementById(dialog.getAttribute("aria-labelledby"))),
+      });
+    }
+  )js");
+}
+constexpr const char* click_close = R"js(
+  document.querySelector("[role=dialog] [aria-label=Close]").click();
+)js";
+std::string report_closed(int width) {
+  return at_width(width, R"js(
+    if (!document.querySelector("[role=dialog]")) window.__corvanta.invoke("report", { step: "closed" });
+  )js");
+}
+// Whether the page keeps to the window's width (it never scrolls sideways),
+// the line's text ends inside the window, and the name in the line as drawn.
+constexpr const char* line_script = R"js(
+  const lineReport = (step, line) => {
+    const page = document.documentElement;
+    const text = document.createRange();
+    text.selectNodeContents(line);
+    return {
+      step,
+      pageFits: Math.max(page.scrollWidth, document.body.scrollWidth) <= page.clientWidth,
+      textInWindow: text.getBoundingClientRect().right <= window.innerWidth,
+      name: drawn(line.querySelector("[data-name]") ?? line),
+    };
+  };
+)js";
+// Files the long PDF to the first Client the picker
+// offers, and reports the confirmation.
+std::string report_confirmation(int width) {
+  return at_width(width, std::string(drawn_script) + line_script + open_long_pdf_dialog() + R"js(
+    const dialog = document.querySelector("[role=dialog]");
+    const line = document.querySelector("[role=status]");
+    if (line) window.__corvanta.invoke("report", lineReport("confirmation", line));
+    else if (!dialog) fileLongPdf();
+    else if (dialog.querySelector("[data-section] li button")) dialog.querySelector("[data-section] li button").click();
+    else dialog.querySelector("button[type=submit]:not(:disabled)")?.click();
+  )js");
+}
+// In the Client's top folder: opens the long file for editing by its name, and
+// reports the line that says it is open.
+std::string report_opened(int width) {
+  return at_width(width, std::string(drawn_script) + line_script + R"js(
+    const line = document.querySelector("[data-drop-surface=files] [role=status]");
+    const file = document.querySelector("[data-file=')js" + std::string(long_file_uuid) + R"js('] button");
+    if (line) window.__corvanta.invoke("report", lineReport("opened", line));
+    else if (file) { if (!file.disabled) file.click(); }
+    else if (!document.querySelector("[data-drop-surface=files]")) document.querySelector("[data-section] li button").click();
+  )js");
+}
 
-enum class Step { main, folder, long_folder, to_file, dialog, done };
+enum class Step { main, folder, long_folder, to_file, dialog, heading, closed, confirmation, opened, done };
 
 // What one pass through the views, at one window width, reported.
 struct Pass {
@@ -251,6 +342,10 @@ struct Pass {
   std::optional<json> long_folder;
   std::optional<json> to_file;
   std::optional<json> dialog;
+  std::optional<json> heading;
+  bool closed = false;
+  std::optional<json> confirmation;
+  std::optional<json> opened;
 
   explicit Pass(int window_width) : width(window_width) {}
 };
@@ -297,6 +392,18 @@ gboolean look(gpointer data) {
     case Step::dialog:
       run->window->run_script(report_dialog(width));
       break;
+    case Step::heading:
+      run->window->run_script(report_heading(width));
+      break;
+    case Step::closed:
+      run->window->run_script(report_closed(width));
+      break;
+    case Step::confirmation:
+      run->window->run_script(report_confirmation(width));
+      break;
+    case Step::opened:
+      run->window->run_script(report_opened(width));
+      break;
     case Step::done:
       break;
   }
@@ -315,6 +422,12 @@ json clients_page() {
           {"next_page", nullptr}};
 }
 
+json files_in(const json& folder) {
+  if (!folder.is_null()) return json::array();
+  return json::array({{{"uuid", long_file_uuid}, {"name", long_file}, {"size", 4096}, {"updated_at", nullptr},
+                       {"locked", nullptr}, {"web_url", "https://acme.corvanta.test/f/21"}}});
+}
+
 json folders_in(const json& folder) {
   if (folder.is_null()) return json::array({{{"uuid", tax_uuid}, {"name", "Tax"}, {"parent_uuid", nullptr}}});
   if (folder == tax_uuid) return json::array({{{"uuid", letters_uuid}, {"name", letters_name}, {"parent_uuid", tax_uuid}}});
@@ -325,8 +438,9 @@ void answer(NarrowRun& run, const std::string& command, const json& args, const 
   if (command == "snapshot") return reply.value(snapshot());
   if (command == "browse_clients") return reply.value(clients_page());
   if (command == "browse_folders") return reply.value({{"data", folders_in(args["folder"])}, {"next_page", nullptr}});
-  if (command == "browse_files") return reply.value({{"data", {{"files", json::array()}, {"next_page", nullptr}}}});
+  if (command == "browse_files") return reply.value({{"data", {{"files", files_in(args["folder"])}, {"next_page", nullptr}}}});
   if (command == "browse_jobs") return reply.value({{"data", json::array()}, {"next_page", nullptr}});
+  if (command == "file_watched" || command == "open_for_editing") return reply.value(nullptr);
   if (command != "report") return reply.failure("unexpected command " + command);
   reply.value(nullptr);
   const std::string step = args.value("step", "");
@@ -348,6 +462,19 @@ void answer(NarrowRun& run, const std::string& command, const json& args, const 
   } else if (run.step == Step::dialog && step == "dialog") {
     pass.dialog = args;
     run.window->run_script(close_dialog);
+    run.step = Step::heading;
+  } else if (run.step == Step::heading && step == "heading") {
+    pass.heading = args;
+    run.window->run_script(click_close);
+    run.step = Step::closed;
+  } else if (run.step == Step::closed && step == "closed") {
+    pass.closed = true;
+    run.step = Step::confirmation;
+  } else if (run.step == Step::confirmation && step == "confirmation") {
+    pass.confirmation = args;
+    run.step = Step::opened;
+  } else if (run.step == Step::opened && step == "opened") {
+    pass.opened = args;
     if (run.pass + 1 < run.passes.size()) {
       run.pass += 1;
       run.step = Step::main;
@@ -379,6 +506,15 @@ void expect_names_told_apart(const json& list) {
                                                       << names[i]["shown"];
     }
   }
+}
+
+// A line that names a long file keeps to the window, and the name in it is
+// cut only where an ellipsis shows, with the whole name on hover.
+void expect_line_in_window(const json& line, const std::string& name) {
+  EXPECT_TRUE(line["pageFits"].get<bool>()) << "the page scrolls sideways";
+  EXPECT_TRUE(line["textInWindow"].get<bool>()) << "the line runs past the window's edge";
+  EXPECT_EQ(line["name"]["hover"], name);
+  EXPECT_NE(line["name"]["cut"], "unmarked") << name << " is cut without an ellipsis, reading " << line["name"]["shown"];
 }
 
 // A Client's name drawn whole, or cut with an ellipsis and whole on hover.
@@ -443,6 +579,23 @@ TEST_F(WindowNarrowTest, AtItsMinimumAndFirstWidthsNamesStayReadableAndRowsShowT
 
     ASSERT_TRUE(pass.dialog) << "the filing dialog never showed its chosen Client";
     expect_client_told_apart((*pass.dialog)["chosen"], inc_name);
+
+    ASSERT_TRUE(pass.heading) << "the long PDF's filing dialog never showed its Client picker";
+    const json& heading = *pass.heading;
+    EXPECT_TRUE(heading["closeInWindow"].get<bool>()) << "the dialog's close button is out of the window";
+    EXPECT_TRUE(heading["closeInDialog"].get<bool>()) << "the heading pushes the close button out of the dialog";
+    EXPECT_TRUE(heading["closeReached"].get<bool>()) << "a click on the close button does not reach it";
+    const std::string title = std::string("File ") + long_pdf;
+    EXPECT_EQ(heading["heading"]["hover"], title);
+    EXPECT_NE(heading["heading"]["cut"], "unmarked") << "the heading is cut without an ellipsis, reading "
+                                                      << heading["heading"]["shown"];
+    EXPECT_NE(heading["heading"]["shown"], title) << "the heading fits: it tests nothing";
+
+    ASSERT_TRUE(pass.closed) << "the close button did not close the dialog";
+    ASSERT_TRUE(pass.confirmation) << "the long PDF was never filed";
+    expect_line_in_window(*pass.confirmation, long_pdf);
+    ASSERT_TRUE(pass.opened) << "the long file never opened for editing";
+    expect_line_in_window(*pass.opened, long_file);
   }
   EXPECT_EQ((*run.passes.front().to_file)["names"].back()["cut"], "clamped")
       << "a name past 40 characters is not cut after its third line at the minimum width";
