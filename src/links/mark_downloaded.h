@@ -1,20 +1,20 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
-#include <string>
+#include <string_view>
 
 #include "model/result.h"
 
 namespace links {
 
-// The extended attribute that marks a file as downloaded, and its value for a
-// download at `seconds` since the Unix epoch.
-inline constexpr const char* download_mark = "com.apple.quarantine";
-std::string download_mark_value(std::uint64_t seconds);
+// The freedesktop common extended attribute that names where a downloaded
+// file came from; file managers read it (in the user namespace) to show it.
+inline constexpr const char* download_mark = "xdg.origin.url";
 
-// Marks a file the program downloaded from the workspace. A file system that
-// keeps no user attributes cannot carry the mark; that is not a failure.
-model::Status mark_downloaded(const std::filesystem::path& path);
+// Marks a file the program downloaded from the workspace at `origin` (the
+// signed-in account's origin). The storage address the bytes came from is
+// signed and short-lived, so it is never what the mark keeps. A file system
+// that keeps no user attributes cannot carry the mark; that is not a failure.
+model::Status mark_downloaded(const std::filesystem::path& path, std::string_view origin);
 
 }  // namespace links

@@ -1,8 +1,9 @@
 // A new user's day in the real program (the testbed: the shipped program's
 // commands, worker, store and window) against the fake workspace, driven
 // through WebKitWebDriver as a user would: sign in through the browser,
-// choose a Client, add files until the workspace holds them and their
-// links open, and file a PDF that arrived in a watched folder.
+// choose a Client, add files (chosen, or dropped on the window from a file
+// manager) until the workspace holds them and their links open, and file a
+// PDF that arrived in a watched folder.
 //
 // With CORVANTA_SCREENSHOT naming a PNG file, the upload flow also saves a
 // picture of the main layout with the Client open (the README's).
@@ -76,6 +77,13 @@ constexpr const char* the_search_result = R"js(
   const names = [...document.querySelectorAll('[data-section] li button')];
   return names.length === 1 && names[0].querySelector('span.truncate').textContent.trim() === 'Birch Harbor'
     ? names[0] : null;
+)js";
+// The middle of the Tax folder's row, in the page's CSS pixels.
+constexpr const char* tax_row_middle = R"js(
+  const row = [...document.querySelectorAll('[data-row=folder]')].find((r) => r.textContent.trim() === 'Tax');
+  if (!row) return null;
+  const box = row.getBoundingClientRect();
+  return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
 )js";
 // The links of the two listed files, once no upload is on its way.
 constexpr const char* uploaded_files = R"js(
@@ -169,6 +177,18 @@ class UserFlowsTest : public ::testing::Test {
     shows_text("[data-testid=account-button] .truncate", "Ann van der Berg");
   }
 
+  // Finds Birch Harbor and opens its top level, which lists its folder Tax;
+  // gives the search field.
+  std::string open_birch_harbor() {
+    const std::string search = driver_->find("input[placeholder='Find a Client']");
+    driver_->type(search, "birch");
+    driver_->click(element(the_search_result, json::array(), "Birch Harbor found"));
+    EXPECT_EQ(workspace_.client_queries().back(), "birch");
+    shows_text(".toolbar-title", "Birch Harbor");
+    EXPECT_EQ(shows(texts_of, json::array({"[data-row=folder]"}), "the Client's folders"), json::array({"Tax"}));
+    return search;
+  }
+
   // The window as the user sees it: the search emptied again (the picker
   // lists the recent Client and all Clients) and the pointer off the
   // buttons. WebKit's own screenshot never answers with the renderer the
@@ -227,12 +247,7 @@ TEST_F(UserFlowsTest, ChoosesAClientAndAddsFilesUntilTheWorkspaceHoldsThemAndThe
   start();
   ASSERT_NO_FATAL_FAILURE(sign_in());
 
-  const std::string search = driver_->find("input[placeholder='Find a Client']");
-  driver_->type(search, "birch");
-  driver_->click(element(the_search_result, json::array(), "Birch Harbor found"));
-  EXPECT_EQ(workspace_.client_queries().back(), "birch");
-  shows_text(".toolbar-title", "Birch Harbor");
-  EXPECT_EQ(shows(texts_of, json::array({"[data-row=folder]"}), "the Client's folders"), json::array({"Tax"}));
+  const std::string search = open_birch_harbor();
 
   const auto letter = temp_.path() / "Engagement letter 2025.pdf";
   const auto payroll = temp_.path() / "Payroll summary.xlsx";
@@ -267,6 +282,33 @@ TEST_F(UserFlowsTest, ChoosesAClientAndAddsFilesUntilTheWorkspaceHoldsThemAndThe
   ASSERT_NE(payroll_file, stored.end());
   ASSERT_TRUE(eventually([&] { return bed_.opened().size() == 2; })) << diagnostics();
   EXPECT_EQ(bed_.opened().back(), payroll_file->web_url);
+}
+
+// The files go where the pointer let them go: into the folder under it.
+TEST_F(UserFlowsTest, AddsFilesDroppedOnAFolderUntilTheWorkspaceHoldsThemThere) {
+  start();
+  ASSERT_NO_FATAL_FAILURE(sign_in());
+  open_birch_harbor();
+  const json tax = shows(tax_row_middle, json::array(), "the Tax folder's row");
+
+  // Names that a file manager's links must escape.
+  const auto letter = temp_.path() / "Engagement letter #2 2025.pdf";
+  const auto payroll = temp_.path() / "Lohnübersicht März.xlsx";
+  write_file(letter, content(90'000, 'd'));
+  write_file(payroll, content(21'000, 'e'));
+  bed_.drop({letter, payroll}, tax["x"].get<int>(), tax["y"].get<int>());
+
+  ASSERT_TRUE(eventually([&] { return workspace_.files(birch_harbor, tax_folder).size() == 2; }, 30s))
+      << diagnostics();
+  std::map<std::string, std::string> bytes;
+  for (const auto& file : workspace_.files(birch_harbor, tax_folder)) bytes[file.name] = file.bytes;
+  EXPECT_EQ(bytes[letter.filename().string()], read_file(letter));
+  EXPECT_EQ(bytes[payroll.filename().string()], read_file(payroll));
+  for (const auto& start : workspace_.upload_starts()) {
+    EXPECT_EQ(start["destination"], "folder");
+    EXPECT_EQ(start["folder_uuid"], tax_folder);
+  }
+  EXPECT_TRUE(workspace_.files(birch_harbor, std::nullopt).empty());
 }
 
 TEST_F(UserFlowsTest, FilesAPdfThatArrivesInAWatchedFolder) {

@@ -3,9 +3,9 @@
 #include <sys/xattr.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -13,42 +13,43 @@
 
 namespace {
 
-std::uint64_t unix_seconds() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+const std::string origin = "https://harlow.corvanta.test:8443";
+
+// The mark as a file manager reads it: the user namespace's attribute.
+std::optional<std::string> read_mark(const std::filesystem::path& path) {
+  char value[256] = {};
+  ssize_t size = getxattr(path.c_str(), "user.xdg.origin.url", value, sizeof value);
+  if (size < 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(size));
 }
 
-TEST(MarkDownloadedTest, ValueCarriesTheSecondsInLowerCaseHexOfAtLeastEightDigits) {
-  EXPECT_EQ(links::download_mark_value(1'700'000'000), "0081;6553f100;Corvanta;");
-  EXPECT_EQ(links::download_mark_value(0), "0081;00000000;Corvanta;");
-  EXPECT_EQ(links::download_mark_value(0x1'0000'00ab), "0081;1000000ab;Corvanta;");
-}
-
-TEST(MarkDownloadedTest, WritesTheMarkAsAUserAttribute) {
+TEST(MarkDownloadedTest, WritesTheWorkspacesOriginAsTheFilesOrigin) {
   test_support::TempDir dir;
   auto copy = dir.path() / "Budget.xlsx";
   std::ofstream(copy) << "x";
 
-  auto before = unix_seconds();
-  auto marked = links::mark_downloaded(copy);
-  auto after = unix_seconds();
+  auto marked = links::mark_downloaded(copy, origin);
   ASSERT_TRUE(marked.ok()) << marked.error().debug();
+  auto mark = read_mark(copy);
+  if (!mark && errno == ENOTSUP) GTEST_SKIP() << "the temporary file system keeps no user attributes";
+  EXPECT_EQ(mark, origin);
 
-  char value[64] = {};
-  ssize_t size = getxattr(copy.c_str(), "user.com.apple.quarantine", value, sizeof value - 1);
-  if (size < 0 && errno == ENOTSUP) {
-    std::printf("The temporary file system keeps no user attributes: the written value is not checked.\n");
-    return;
-  }
-  ASSERT_GT(size, 0);
-  std::string written(value, static_cast<std::size_t>(size));
-  EXPECT_TRUE(written == links::download_mark_value(before) || written == links::download_mark_value(after))
-      << written;
+  // A second download of the same copy leaves one mark, the latest.
+  const std::string other = "https://other.corvanta.test";
+  ASSERT_TRUE(links::mark_downloaded(copy, other).ok());
+  EXPECT_EQ(read_mark(copy), other);
 }
 
-TEST(MarkDownloadedTest, AMissingFileCannotBePrepared) {
+TEST(MarkDownloadedTest, AFileSystemWithoutUserAttributesIsNoFailure) {
+  // The kernel's process files keep no extended attributes of any kind.
+  const std::filesystem::path unmarkable = "/proc/self/comm";
+  ASSERT_TRUE(links::mark_downloaded(unmarkable, origin).ok());
+  EXPECT_EQ(read_mark(unmarkable), std::nullopt);
+}
+
+TEST(MarkDownloadedTest, AFileThatCannotBeMarkedCannotBePrepared) {
   test_support::TempDir dir;
-  auto marked = links::mark_downloaded(dir.path() / "gone.pdf");
+  auto marked = links::mark_downloaded(dir.path() / "gone.pdf", origin);
   ASSERT_FALSE(marked.ok());
   EXPECT_EQ(marked.error().text(), "This file couldn't be prepared for editing");
 }

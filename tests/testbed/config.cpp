@@ -24,6 +24,7 @@ model::Result<Config> read_config(const std::filesystem::path& file) {
     read.keychain = text(config, "keychain");
     read.chooser = text(config, "chooser");
     read.opened = text(config, "opened");
+    read.drop = text(config, "drop");
     read.automation = config.value("automation", false);
     return read;
   } catch (const nlohmann::json::exception& error) {

@@ -31,6 +31,8 @@
 //                the browser is appended, one a line (the sign-in page
 //                "<origin>/desktop/connect?state=...", "Open in the web app"
 //                links), instead of starting a browser;
+//   "drop":      a JSON file holding a drop of files on the main window,
+//                which the program takes on SIGUSR2 (see drop_hand.h);
 //   "automation": true lets WebKitWebDriver drive the window (browserName
 //                "corvanta-testbed"; the driver's "args" become the program's
 //                arguments); ending the session quits the program as the
@@ -54,6 +56,7 @@ struct Config {
   std::optional<std::filesystem::path> keychain;
   std::optional<std::filesystem::path> chooser;
   std::optional<std::filesystem::path> opened;
+  std::optional<std::filesystem::path> drop;
   bool automation = false;
 };
 

@@ -13,6 +13,7 @@
 #include "app/worker/run.h"
 #include "platform/webview/automation.h"
 #include "testbed/config.h"
+#include "testbed/drop_hand.h"
 #include "testbed/file_keychain.h"
 #include "testbed/stand_in_desktop.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   auto config = testbed::read_config(config_file);
   if (!config) refuse(config.error().debug());
   replace_outside_world(*config);
+  if (config->drop) testbed::drop_on_signal(*config->drop);
   if (config->automation) {
     // The session's end takes the path of the desktop session's end.
     platform::webview::allow_automation(

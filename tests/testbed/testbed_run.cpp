@@ -16,7 +16,8 @@ TestbedRun::TestbedRun(const std::filesystem::path& folder, const test_support::
     : home_(folder / "home"),
       config_(folder / "testbed.json"),
       chooser_(folder / "chooser"),
-      opened_(folder / "opened") {
+      opened_(folder / "opened"),
+      drop_(folder / "drop") {
   std::filesystem::create_directories(home_ / "runtime");
   // The runtime folder must be the user's alone.
   chmod((home_ / "runtime").c_str(), 0700);
@@ -27,7 +28,8 @@ TestbedRun::TestbedRun(const std::filesystem::path& folder, const test_support::
   }
   const nlohmann::json config = {
       {"ca_file", fake.ca_file()},    {"resolve", resolve},         {"keychain", (folder / "keychain.json").string()},
-      {"chooser", chooser_.string()}, {"opened", opened_.string()}, {"automation", automation}};
+      {"chooser", chooser_.string()}, {"opened", opened_.string()}, {"drop", drop_.string()},
+      {"automation", automation}};
   std::ofstream(config_) << config.dump(2);
 }
 
@@ -50,6 +52,16 @@ void TestbedRun::choose(const std::vector<std::filesystem::path>& paths) const {
     for (const auto& path : paths) out << path.string() << '\n';
   }
   std::filesystem::rename(written, chooser_);
+}
+
+void TestbedRun::drop(const std::vector<std::filesystem::path>& paths, int x, int y) const {
+  nlohmann::json listed = nlohmann::json::array();
+  for (const auto& path : paths) listed.push_back(path.string());
+  // Written beside and renamed: the program never reads half a drop.
+  const auto written = drop_.string() + ".new";
+  std::ofstream(written, std::ios::trunc) << nlohmann::json{{"paths", listed}, {"x", x}, {"y", y}}.dump();
+  std::filesystem::rename(written, drop_);
+  for (int pid : running()) kill(pid, SIGUSR2);
 }
 
 std::vector<std::string> TestbedRun::opened() const {

@@ -19,6 +19,7 @@ namespace testbed {
 //   testbed::TestbedRun bed(temp.path(), fake);
 //   app_test::Process program({testbed::program()}, bed.environment());
 //   bed.choose({"/tmp/x/Return.pdf"});    // the next "Add files" picks it
+//   bed.drop({"/tmp/x/Return.pdf"}, 200, 300);  // dropped on the window
 //   bed.opened();                          // addresses meant for the browser
 class TestbedRun {
  public:
@@ -31,6 +32,9 @@ class TestbedRun {
 
   // Answers the next file or folder chooser with `paths`.
   void choose(const std::vector<std::filesystem::path>& paths) const;
+  // Drops `paths` from a file manager onto the running program's window at
+  // (`x`, `y`) in the page's CSS pixels.
+  void drop(const std::vector<std::filesystem::path>& paths, int x, int y) const;
   // Every address the program asked the browser to open, in order.
   std::vector<std::string> opened() const;
   // The testbed programs running for this bed (a driver starts them out of
@@ -45,6 +49,7 @@ class TestbedRun {
   std::filesystem::path config_;
   std::filesystem::path chooser_;
   std::filesystem::path opened_;
+  std::filesystem::path drop_;
 };
 
 // The testbed program's path.

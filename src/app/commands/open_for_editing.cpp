@@ -16,7 +16,8 @@
 namespace commands {
 namespace {
 
-// Downloads, marks and records the new copy; the first failure is returned.
+// Downloads the new copy, marks it with the workspace it came from and records
+// it; the first failure is returned.
 model::Result<model::EditSession> prepare(const store::Store& store, const model::Account& account,
                                             const model::EditSession& session, const EditableFile& latest,
                                             network::StallLimit limit) {
@@ -24,7 +25,9 @@ model::Result<model::EditSession> prepare(const store::Store& store, const model
       !fetched) {
     return std::move(fetched).error();
   }
-  if (auto marked = links::mark_downloaded(session.local_path); !marked) return std::move(marked).error();
+  if (auto marked = links::mark_downloaded(session.local_path, account.origin); !marked) {
+    return std::move(marked).error();
+  }
   return editing::opened(store, account.id(), session.id);
 }
 

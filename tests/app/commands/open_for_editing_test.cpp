@@ -1,7 +1,9 @@
 #include "app/commands/open_for_editing.h"
 
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -127,6 +129,14 @@ TEST_F(OpenForEditingTest, AStorageAddressIsFetchedWithoutCredentials) {
   EXPECT_EQ(requests[1].query, "X-Amz-Signature=abc");
   EXPECT_EQ(requests[1].header_count("authorization"), 0u);
   EXPECT_EQ(read(sessions().at(0).local_path), "from storage");
+
+  // The copy names the workspace as where it came from, never the signed
+  // address that fetched it.
+  char mark[256] = {};
+  const ssize_t size = getxattr(sessions().at(0).local_path.c_str(), "user.xdg.origin.url", mark, sizeof mark);
+  if (size < 0 && errno == ENOTSUP) GTEST_SKIP() << "the temporary file system keeps no user attributes";
+  ASSERT_GE(size, 0) << "the copy carries no origin";
+  EXPECT_EQ(std::string(mark, static_cast<std::size_t>(size)), account_.origin);
 }
 
 TEST_F(OpenForEditingTest, RefusedOrFailedDownloadsLeaveNoCopyAndSendNoEvent) {

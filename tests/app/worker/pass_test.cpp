@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include "app/worker/fixture.h"
 #include "app/worker/policy.h"
+#include "store/settings.h"
 
 namespace worker_test {
 namespace {
@@ -283,6 +285,51 @@ TEST_F(Pass, AVersionOfAFileGoneFromTheWorkspaceFailsOnceAndEndsItsSave) {
   EXPECT_EQ(edit("edit-1").state, model::EditState::Failed);
   EXPECT_EQ(notices_, (std::vector<Notice>{{"Budget.xlsx wasn't saved to Corvanta",
                                             "Check your connection, then retry in Corvanta."}}));
+}
+
+// A PDF in a watched folder is told of once it has settled, in one notice
+// for all that settled in the same pass; the next pass tells of nothing
+// again, nor does a waiting PDF taken away, which only the page hears of.
+TEST_F(Pass, TellsOfNewWatchedPdfsOnceAsTheySettle) {
+  struct Case {
+    std::vector<std::string> pdfs;
+    std::vector<Notice> told;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}},
+      {{"Return.pdf"}, {{"Return.pdf is ready to file", "Open Corvanta to choose its Client."}}},
+      {{"W-2.pdf", "1099.pdf", "Organizer.pdf"},
+       {{"3 files are ready to file", "Open Corvanta to choose their Clients."}}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const Case& test = cases[c];
+    SCOPED_TRACE(std::to_string(test.pdfs.size()) + " new PDFs");
+    const auto folder = dir_.path() / ("Scans " + std::to_string(c));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "notes.txt") << "not a PDF";
+    for (const auto& name : test.pdfs) std::ofstream(folder / name) << "%PDF-1.4";
+    ASSERT_TRUE(store::update_settings(store_, account_.id(), [&folder](model::Settings& settings) {
+      settings.watched_folders = {{.path = folder}};
+    }));
+    notices_.clear();
+    worker::Worker::Duration elapsed{0};
+    worker::Worker worker(context_, store_, probe_, [&elapsed] { return elapsed; });
+
+    worker.pass();
+    EXPECT_EQ(notices_, std::vector<Notice>{}) << "told before the PDFs settled";
+    elapsed += editing::Stability::stable_for;
+    worker.pass();
+    EXPECT_EQ(notices_, test.told);
+    elapsed += editing::Stability::stable_for;
+    worker.pass();
+    if (!test.pdfs.empty()) {
+      std::filesystem::remove(folder / test.pdfs.front());
+      const int changes = changed_;
+      worker.pass();
+      EXPECT_GT(changed_, changes) << "the page never heard the PDF was gone";
+    }
+    EXPECT_EQ(notices_, test.told) << "told again";
+  }
 }
 
 }  // namespace
