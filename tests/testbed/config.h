@@ -30,7 +30,8 @@
 //   "opened":    a text file to which every address the program would hand to
 //                the browser is appended, one a line (the sign-in page
 //                "<origin>/desktop/connect?state=...", "Open in the web app"
-//                links), instead of starting a browser;
+//                links), instead of starting a browser, and the path of every
+//                file it would open in its app (a copy opened for editing);
 //   "automation": true lets WebKitWebDriver drive the window (browserName
 //                "corvanta-testbed"; the driver's "args" become the program's
 //                arguments); ending the session quits the program as the

@@ -19,7 +19,8 @@ namespace testbed {
 //   testbed::TestbedRun bed(temp.path(), fake);
 //   app_test::Process program({testbed::program()}, bed.environment());
 //   bed.choose({"/tmp/x/Return.pdf"});    // the next "Add files" picks it
-//   bed.opened();                          // addresses meant for the browser
+//   bed.opened();                          // addresses meant for the browser,
+//                                          // paths of files meant for their apps
 class TestbedRun {
  public:
   TestbedRun(const std::filesystem::path& folder, const test_support::FakeWorkspace& fake, bool automation = false);
@@ -31,7 +32,8 @@ class TestbedRun {
 
   // Answers the next file or folder chooser with `paths`.
   void choose(const std::vector<std::filesystem::path>& paths) const;
-  // Every address the program asked the browser to open, in order.
+  // Every address the program asked the browser to open and the path of
+  // every file it asked an app to open, in order.
   std::vector<std::string> opened() const;
   // The testbed programs running for this bed (a driver starts them out of
   // the test's sight), found by their environment.
