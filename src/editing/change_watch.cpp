@@ -27,13 +27,14 @@ bool idle_candidate(const EditSession& session) {
 }
 
 // Removes the session if it holds no work and is still exactly as listed,
-// its copy included. The copy is hashed before the lock is taken.
-bool end_if_unchanged(const store::Store& store, const EditSession& listed) {
-  const auto copy = file_state(listed.local_path);
-  if (holds_work(listed)) return false;
+// its copy (found at `copy`) included. The copy is hashed before the lock is
+// taken.
+bool end_if_unchanged(const store::Store& store, const EditSession& listed, const std::filesystem::path& copy) {
+  const auto seen = file_state(copy);
+  if (holds_work(store, listed)) return false;
   auto lock = detail::lock_sessions();
   auto now = detail::read(store, listed.account, listed.id);
-  if (!now || *now != listed || file_state(now->local_path) != copy) return false;
+  if (!now || *now != listed || file_state(copy) != seen) return false;
   return detail::remove(store, *now, lock).ok();
 }
 
@@ -51,9 +52,10 @@ model::Result<std::vector<model::QueueItem>> ChangeWatch::poll(const store::Stor
   std::vector<model::QueueItem> queued;
   for (auto& session : *sessions) {
     if (session.state != EditState::Editing || session.pending_item) continue;
-    auto state = file_state(session.local_path);
+    const auto copy = copy_of(store, session);
+    auto state = file_state(copy);
     if (!state) continue;
-    if (!stability_.observe(session.local_path.string(), state->size, state->modified, now)) continue;
+    if (!stability_.observe(copy.string(), state->size, state->modified, now)) continue;
     auto item = queue_if_changed(store, account, std::move(session));
     if (item && *item) queued.push_back(std::move(**item));
   }
@@ -72,7 +74,8 @@ model::Result<std::vector<std::string>> ChangeWatch::finish_closed(const store::
 
   std::vector<std::string> ended;
   for (const auto& session : *sessions) {
-    auto state = file_state(session.local_path);
+    const auto copy = copy_of(store, session);
+    auto state = file_state(copy);
     if (!state || !idle_candidate(session)) {
       quiet_.erase(session.id);
       continue;
@@ -88,15 +91,15 @@ model::Result<std::vector<std::string>> ChangeWatch::finish_closed(const store::
     if (quiet.probed && (now < *quiet.probed || now - *quiet.probed < probe_every)) continue;
     quiet.probed = now;
 
-    switch (open_files.presence(session.local_path)) {
+    switch (open_files.presence(copy)) {
       case open_files::Presence::Open: continue;
       case open_files::Presence::Closed: break;
       case open_files::Presence::Unsure:
-        if (!old_enough(session.local_path)) continue;
+        if (!old_enough(copy)) continue;
         break;
     }
     // A failed removal keeps the entry, so the copy is probed again in 30 seconds.
-    if (end_if_unchanged(store, session)) {
+    if (end_if_unchanged(store, session, copy)) {
       quiet_.erase(session.id);
       ended.push_back(session.id);
     }

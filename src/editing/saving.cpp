@@ -3,6 +3,8 @@
 #include <system_error>
 
 #include "editing/file_state.h"
+#include "editing/local_copy.h"
+#include "editing/sessions.h"
 #include "editing/set_aside.h"
 #include "editing/session_lock.h"
 #include "editing/stored.h"
@@ -31,7 +33,7 @@ constexpr int attempts = 8;
 // without the lock: a copy of several gigabytes takes its time.
 model::Result<model::QueueItem> capture_version(const store::Store& store, const std::string& account,
                                                 const EditSession& session) {
-  auto item = spool::capture(store, account, session.local_path);
+  auto item = spool::capture(store, account, copy_of(store, session));
   if (!item) return item;
   item->version_of = model::VersionTarget{session.file_uuid, session.copy_to.client_uuid, session.base_version,
                                           session.id};
@@ -58,8 +60,9 @@ enum class AfterLanding { End, KeepEditing };
 // more to upload; a missing one may be mid-save by an editor that deletes
 // and rewrites, so the edit stays.
 AfterLanding after_landing(const store::Store& store, const EditSession& session, const std::string& landed) {
-  if (!detail::copy_trusted(store, session) || !file_state(session.local_path)) return AfterLanding::KeepEditing;
-  auto checksum = spool::checksum(session.local_path);
+  const auto copy = copy_of(store, session);
+  if (!trusted_copy(store.directory(), copy) || !file_state(copy)) return AfterLanding::KeepEditing;
+  auto checksum = spool::checksum(copy);
   return !checksum || *checksum == landed ? AfterLanding::End : AfterLanding::KeepEditing;
 }
 
@@ -74,9 +77,10 @@ model::Result<OptionalSession> store_and_answer(const store::Store& store, const
 
 model::Result<std::optional<model::QueueItem>> queue_if_changed(const store::Store& store, const std::string& account,
                                                                 EditSession session) {
-  if (!detail::copy_trusted(store, session)) return std::optional<model::QueueItem>();
+  const auto copy = copy_of(store, session);
+  if (!trusted_copy(store.directory(), copy)) return std::optional<model::QueueItem>();
   // The change watch checksums a settled copy on every pass: without the lock.
-  auto checksum = spool::checksum(session.local_path);
+  auto checksum = spool::checksum(copy);
   if (!checksum) return std::move(checksum).error();
   if (*checksum == session.synced_checksum) return std::optional<model::QueueItem>();
   auto item = capture_version(store, account, session);
@@ -191,11 +195,14 @@ model::Result<std::vector<model::QueueItem>> finish(const store::Store& store, c
       }
     }
 
-    // Hashed and captured without the lock; a copy that may not be read
-    // counts as missing.
+    // Hashed and captured without the lock. Only a missing copy has nothing
+    // to save: one that may not be read might hold changes, and the edit
+    // does not end as if it held none.
     std::optional<model::QueueItem> item;
-    if (detail::copy_trusted(store, *seen) && file_state(seen->local_path)) {
-      auto checksum = spool::checksum(seen->local_path);
+    const auto copy = copy_of(store, *seen);
+    if (file_state(copy)) {
+      if (!trusted_copy(store.directory(), copy)) return model::Error::io("the copy lies outside the editing folder");
+      auto checksum = spool::checksum(copy);
       if (!checksum) return std::move(checksum).error();
       if (*checksum != seen->synced_checksum) {
         auto captured = capture_version(store, account, *seen);
@@ -233,6 +240,7 @@ model::Result<model::QueueItem> save_copy(const store::Store& store, const std::
                                           const std::string& edit_id) {
   std::optional<EditSession> seen;
   std::optional<SetAside> aside;
+  std::filesystem::path copy;
   {
     auto lock = detail::lock_sessions();
     auto session = detail::read(store, account, edit_id);
@@ -240,8 +248,9 @@ model::Result<model::QueueItem> save_copy(const store::Store& store, const std::
     if (session->state != EditState::Conflict) {
       return model::Error::invalid("Only refused changes can be saved as a copy");
     }
-    if (!detail::copy_trusted(store, *session)) return model::Error::io("the copy lies outside the editing folder");
-    auto set_aside = SetAside::folder_of(store.directory(), session->local_path);
+    copy = copy_of(store, *session);
+    if (!trusted_copy(store.directory(), copy)) return model::Error::io("the copy lies outside the editing folder");
+    auto set_aside = SetAside::folder_of(store.directory(), copy);
     if (!set_aside) return std::move(set_aside).error();
     aside = std::move(*set_aside);
     seen = std::move(*session);
@@ -252,7 +261,7 @@ model::Result<model::QueueItem> save_copy(const store::Store& store, const std::
 
   // Captured without the lock; with its folder set aside, no other operation
   // reaches the copy meanwhile.
-  auto file = aside ? aside->aside / seen->local_path.filename() : seen->local_path;
+  auto file = aside ? aside->aside / copy.filename() : copy;
   auto item = spool::capture(store, account, file);
   if (!item) {
     put_back();

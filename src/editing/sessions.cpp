@@ -36,7 +36,7 @@ model::Result<EditSession> opened(const store::Store& store, const std::string& 
   if (!seen) return seen;
   if (!detail::copy_trusted(store, *seen)) return model::Error::invalid("This file is no longer open for editing");
   // A large download is hashed without holding the other sessions up.
-  auto checksum = spool::checksum(seen->local_path);
+  auto checksum = spool::checksum(copy_of(store, *seen));
   if (!checksum) return std::move(checksum).error();
 
   auto lock = detail::lock_sessions();
@@ -67,10 +67,11 @@ model::Result<std::optional<EditSession>> open_session_for(const store::Store& s
   return std::optional<EditSession>();
 }
 
-bool holds_work(const EditSession& session) {
+bool holds_work(const store::Store& store, const EditSession& session) {
   if (session.state != EditState::Editing || session.pending_item || session.closing) return true;
-  if (!file_state(session.local_path)) return false;
-  auto checksum = spool::checksum(session.local_path);
+  const auto copy = copy_of(store, session);
+  if (!file_state(copy)) return false;
+  auto checksum = spool::checksum(copy);
   return !checksum || *checksum != session.synced_checksum;
 }
 
@@ -80,14 +81,15 @@ model::Result<bool> replace_if_stale(const store::Store& store, const std::strin
   auto session = get(store, account, edit_id);
   if (!session) return std::move(session).error();
   // A copy that may not be read counts as missing: only its row goes.
-  const bool trusted = detail::copy_trusted(store, *session);
-  const auto copy = trusted ? file_state(session->local_path) : std::nullopt;
+  const auto path = copy_of(store, *session);
+  const bool trusted = trusted_copy(store.directory(), path);
+  const auto copy = trusted ? file_state(path) : std::nullopt;
   // A copy deleted while it held no work is as good as stale: reopening it
   // could only hand a missing file to its program.
   if (copy && latest <= session->base_version) return false;
   // Hashing and the probe may take seconds; nothing is held while they run.
-  if (trusted && holds_work(*session)) return false;
-  if (copy && open_files.presence(session->local_path) == open_files::Presence::Open) {
+  if (trusted && holds_work(store, *session)) return false;
+  if (copy && open_files.presence(path) == open_files::Presence::Open) {
     return model::Error::invalid("A newer version is in Corvanta. Close this file in its app, then open it again");
   }
 
@@ -96,7 +98,7 @@ model::Result<bool> replace_if_stale(const store::Store& store, const std::strin
   if (!now) return true;  // already ended meanwhile: nothing left to replace
   // It moved on meanwhile (a change was queued), or the copy was saved while
   // it was looked at: keep it.
-  if (*now != *session || (trusted ? file_state(now->local_path) : std::nullopt) != copy) return false;
+  if (*now != *session || (trusted ? file_state(path) : std::nullopt) != copy) return false;
   if (auto removed = detail::remove(store, *now, lock); !removed) return std::move(removed).error();
   return true;
 }

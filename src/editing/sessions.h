@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -31,9 +32,17 @@ model::Result<model::EditSession> get(const store::Store& store, const std::stri
 model::Result<std::optional<model::EditSession>> open_session_for(const store::Store& store, const std::string& account,
                                                            const std::string& file_uuid);
 
+// Where the session's copy lies: its own file in the session's folder of
+// this store's editing folder, when it is there as a regular file; else the
+// path stored when the edit began. That path keeps the spelling of the data
+// folder that the start which opened the edit used, and a later start may
+// reach the same folder by another path (a link since removed, a home moved
+// or restored); the stored path itself is never rewritten.
+std::filesystem::path copy_of(const store::Store& store, const model::EditSession& session);
+
 // Whether the copy still carries changes or an unsettled upload, so that it
 // must not be thrown away.
-bool holds_work(const model::EditSession& session);
+bool holds_work(const store::Store& store, const model::EditSession& session);
 
 // True when the copy held nothing and was older than `latest` or its local
 // file is gone, and has been removed: the caller begins a fresh session.

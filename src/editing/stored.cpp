@@ -1,6 +1,7 @@
 #include "editing/stored.h"
 
 #include "editing/local_copy.h"
+#include "editing/sessions.h"
 #include "editing/set_aside.h"
 
 namespace editing::detail {
@@ -14,7 +15,7 @@ model::Result<EditSession> read(const store::Store& store, const std::string& ac
 }
 
 bool copy_trusted(const store::Store& store, const EditSession& session) {
-  return trusted_copy(store.directory(), session.local_path);
+  return trusted_copy(store.directory(), copy_of(store, session));
 }
 
 std::vector<EditSession> only_trusted(const store::Store& store, std::vector<EditSession> sessions) {
@@ -31,7 +32,7 @@ std::optional<EditSession> pending_session(const store::Store& store, const std:
 }
 
 model::Status remove(const store::Store& store, const EditSession& session, std::unique_lock<std::mutex>& held) {
-  auto set_aside = SetAside::folder_of(store.directory(), session.local_path);
+  auto set_aside = SetAside::folder_of(store.directory(), copy_of(store, session));
   if (!set_aside) return std::move(set_aside).error();
   if (auto deleted = store.delete_edit(session.account, session.id); !deleted) {
     if (*set_aside) SetAside::put_back(std::move(**set_aside));

@@ -19,11 +19,12 @@ namespace editing::detail {
 // this program would not make is only never acted on.
 model::Result<model::EditSession> read(const store::Store& store, const std::string& account, const std::string& id);
 
-// The sessions whose copy paths are ones the program makes, in order; the
+// The sessions whose copies lie where the program makes them, in order; the
 // others stay stored, untouched.
 std::vector<model::EditSession> only_trusted(const store::Store& store, std::vector<model::EditSession> sessions);
 
-// Whether the session's copy may be read: its path is one the program makes.
+// Whether the session's copy (`copy_of`) may be read: its path is one the
+// program makes.
 bool copy_trusted(const store::Store& store, const model::EditSession& session);
 
 // The session of which `item` is the pending version, if any.

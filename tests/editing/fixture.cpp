@@ -43,6 +43,8 @@ model::EditSession EditingTest::open_copy(const std::string& file_name, const st
 
 model::EditSession EditingTest::unmovable_copy(const std::string& content) {
   auto session = open_copy("Budget.xlsx", content);
+  // The copy lies only there: its session's own folder is gone.
+  std::filesystem::remove_all(session.local_path.parent_path());
   session.local_path = session.local_path.parent_path().parent_path() / std::string(250, 'f') / "Budget.xlsx";
   write(session.local_path, content);
   put(session);

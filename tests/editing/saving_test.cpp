@@ -121,6 +121,22 @@ TEST_F(SavingTest, FinishRefusesRefusedOrFailedVersions) {
   }
 }
 
+// Its own folder gone and its stored path leading elsewhere: the copy there
+// may hold changes that are not read, so the edit does not end as saved.
+TEST_F(SavingTest, FinishRefusesACopyThatMayNotBeRead) {
+  auto session = open_copy();
+  std::filesystem::remove_all(session.local_path.parent_path());
+  session.local_path = dir_.path() / "outside" / "Budget.xlsx";
+  write(session.local_path, "changes of its own");
+  put(session);
+  auto items = editing::finish(store_, account_, session.id);
+  ASSERT_FALSE(items.ok());
+  EXPECT_TRUE(items.error().is(model::Error::Kind::Io));
+  EXPECT_EQ(stored(session), session);
+  EXPECT_EQ(queued(), 0u);
+  EXPECT_TRUE(std::filesystem::exists(session.local_path));
+}
+
 TEST_F(SavingTest, SavedAfterFinishEndsTheEditWhenTheCopyIsUnchanged) {
   auto [session, item] = saving();
   ASSERT_TRUE(editing::finish(store_, account_, session.id).ok());

@@ -107,7 +107,7 @@ TEST_F(SessionsTest, HoldsWork) {
   for (const auto& c : cases) {
     auto session = open_copy();
     c.change(session);
-    EXPECT_EQ(editing::holds_work(session), c.holds) << c.what;
+    EXPECT_EQ(editing::holds_work(store_, session), c.holds) << c.what;
   }
 }
 

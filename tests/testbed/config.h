@@ -30,7 +30,8 @@
 //   "opened":    a text file to which every address the program would hand to
 //                the browser is appended, one a line (the sign-in page
 //                "<origin>/desktop/connect?state=...", "Open in the web app"
-//                links), instead of starting a browser;
+//                links), instead of starting a browser, and the path of every
+//                file it would open in its app (a copy opened for editing);
 //   "drop":      a JSON file holding a drop of files on the main window,
 //                which the program takes on SIGUSR2 (see drop_hand.h);
 //   "automation": true lets WebKitWebDriver drive the window (browserName

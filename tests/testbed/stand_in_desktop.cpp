@@ -29,12 +29,14 @@ std::vector<std::filesystem::path> take_answers(const std::optional<std::filesys
 StandInDesktop::StandInDesktop(app::Application& app, updates::Installation installation, const Config& config)
     : real_(app, std::move(installation)), chooser_(config.chooser), opened_(config.opened) {}
 
-model::Status StandInDesktop::open_address(const std::string& address) {
+model::Status StandInDesktop::open_address(const std::string& address) { return record_opened(address); }
+
+model::Status StandInDesktop::record_opened(const std::string& line) {
   static std::mutex mutex;
   std::lock_guard lock(mutex);
-  if (!opened_) return model::Error::io("the testbed has no browser");
+  if (!opened_) return model::Error::io("the testbed has no \"opened\" file");
   std::ofstream out(*opened_, std::ios::app);
-  out << address << '\n';
+  out << line << '\n';
   if (!out.flush()) return model::Error::io("cannot write " + opened_->string());
   return {};
 }

@@ -11,9 +11,9 @@ namespace testbed {
 
 // The program's Linux desktop with the user's hands replaced: the file and
 // folder choosers answer what the test left in the config's "chooser" file,
-// and addresses meant for the browser are written to its "opened" file.
-// Everything else (window, page events, notifications, opening and
-// revealing files, autostart) is the real desktop's.
+// and addresses meant for the browser and files meant for their apps are
+// written to its "opened" file. Everything else (window, page events,
+// notifications, revealing files, autostart) is the real desktop's.
 class StandInDesktop final : public commands::Desktop {
  public:
   StandInDesktop(app::Application& app, updates::Installation installation, const Config& config);
@@ -24,13 +24,16 @@ class StandInDesktop final : public commands::Desktop {
   model::Status open_address(const std::string& address) override;
   model::Result<std::vector<commands::PickedFile>> choose_files(const commands::FilePick& pick) override;
   model::Result<std::optional<commands::PickedFile>> choose_folder() override;
-  model::Status open_file(const std::filesystem::path& path) override { return real_.open_file(path); }
+  model::Status open_file(const std::filesystem::path& path) override { return record_opened(path.string()); }
   model::Status reveal(const std::filesystem::path& path) override { return real_.reveal(path); }
   std::optional<std::filesystem::path> documents_folder() override { return real_.documents_folder(); }
   model::Status set_autostart(bool enabled) override { return real_.set_autostart(enabled); }
   model::Status restart() override { return real_.restart(); }
 
  private:
+  // Appends `line` to the "opened" file.
+  model::Status record_opened(const std::string& line);
+
   app::LinuxDesktop real_;
   const std::optional<std::filesystem::path> chooser_;
   const std::optional<std::filesystem::path> opened_;

@@ -20,7 +20,8 @@ namespace testbed {
 //   app_test::Process program({testbed::program()}, bed.environment());
 //   bed.choose({"/tmp/x/Return.pdf"});    // the next "Add files" picks it
 //   bed.drop({"/tmp/x/Return.pdf"}, 200, 300);  // dropped on the window
-//   bed.opened();                          // addresses meant for the browser
+//   bed.opened();                          // addresses meant for the browser,
+//                                          // paths of files meant for their apps
 class TestbedRun {
  public:
   TestbedRun(const std::filesystem::path& folder, const test_support::FakeWorkspace& fake, bool automation = false);
@@ -35,7 +36,8 @@ class TestbedRun {
   // Drops `paths` from a file manager onto the running program's window at
   // (`x`, `y`) in the page's CSS pixels.
   void drop(const std::vector<std::filesystem::path>& paths, int x, int y) const;
-  // Every address the program asked the browser to open, in order.
+  // Every address the program asked the browser to open and the path of
+  // every file it asked an app to open, in order.
   std::vector<std::string> opened() const;
   // The testbed programs running for this bed (a driver starts them out of
   // the test's sight), found by their environment.

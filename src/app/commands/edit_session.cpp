@@ -16,7 +16,7 @@ model::Status show_edit(Host& host, const std::string& id) {
   auto session = editing::get(host.store(), account->id(), id);
   if (!session) return std::move(session).error();
   std::error_code missing;
-  auto shown = std::filesystem::canonical(session->local_path, missing);
+  auto shown = std::filesystem::canonical(editing::copy_of(host.store(), *session), missing);
   if (missing || !host.desktop().reveal(shown)) return model::Error::invalid("The folder could not open");
   return {};
 }

@@ -45,11 +45,12 @@ model::Status open_for_editing(Host& host, const std::string& file, const model:
   FileTurn turn(account_id, file);
   auto existing = editing::open_session_for(store, account_id, file);
   if (!existing) return std::move(existing).error();
-  if (*existing && editing::holds_work(**existing)) return open_local(host, (*existing)->local_path);
+  const auto reopen = [&] { return open_local(host, editing::copy_of(store, **existing)); };
+  if (*existing && editing::holds_work(store, **existing)) return reopen();
 
   auto answer = network::request<EditEnvelope>(*account, network::Method::Get, "/files/" + file + "/edit");
   if (!answer) {
-    if (*existing) return open_local(host, (*existing)->local_path);
+    if (*existing) return reopen();
     if (answer.error().is(model::Error::Kind::Api) && answer.error().status() == 409) {
       return model::Error::invalid("This document is part of a signature request or approval, so it can't be edited");
     }
@@ -60,7 +61,7 @@ model::Status open_for_editing(Host& host, const std::string& file, const model:
   if (*existing) {
     auto replaced = editing::replace_if_stale(store, account_id, (*existing)->id, latest.version, probe);
     if (!replaced) return std::move(replaced).error();
-    if (!*replaced) return open_local(host, (*existing)->local_path);
+    if (!*replaced) return reopen();
     emit_changed(host);
   }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/commands/edit_session.h"
 #include "app/commands/editable_file.h"
 #include "editing/local_copy.h"
 #include "fixture.h"
@@ -327,6 +328,28 @@ TEST_F(OpenForEditingTest, AnUnchangedCurrentCopyIsOpenedAgain) {
   EXPECT_EQ(sessions(), std::vector<EditSession>{copy});
   EXPECT_EQ(opened_files(), std::vector<std::filesystem::path>(4, copy.local_path));
   EXPECT_EQ(changed_events(), 1u);
+}
+
+// The copy's path was stored through a link to the data folder that is
+// gone since (a linked home removed, a home moved or restored): the copy is
+// still taken up, opened and shown where it lies in its session's folder.
+TEST_F(OpenForEditingTest, ACopyStoredThroughAPathThatIsGoneIsOpenedAndShownWhereItLies) {
+  auto copy = ready_copy();
+  const auto lies = copy.local_path;
+  std::ofstream(lies) << "mine";
+  const auto data = store().directory();
+  copy.local_path = data.parent_path() / "linked-home" / data.filename() / std::filesystem::relative(lies, data);
+  ASSERT_TRUE(store().put_edit(account_.id(), copy.id, copy).ok());
+  auto downloads = requests_to("/downloads/budget");
+
+  ASSERT_TRUE(open().ok());
+  EXPECT_EQ(requests_to("/downloads/budget"), downloads) << "no second copy";
+  EXPECT_EQ(sessions(), std::vector<EditSession>{copy});
+  EXPECT_EQ(opened_files().back(), lies);
+  auto shown = commands::show_edit(host_, copy.id);
+  ASSERT_TRUE(shown.ok()) << shown.error().debug();
+  std::lock_guard lock(host_.desktop_.mutex);
+  EXPECT_EQ(host_.desktop_.revealed, std::vector<std::filesystem::path>{std::filesystem::canonical(lies)});
 }
 
 TEST_F(OpenForEditingTest, AStaleCopyStillOpenInItsProgramIsKept) {
