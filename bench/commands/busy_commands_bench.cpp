@@ -76,6 +76,9 @@ class RuntimeHost final : public commands::Host {
   void log_failure(const std::string&, const model::Error&) override {}
   void spawn(std::function<void()> task) override { runtime_.spawn(std::move(task)); }
   bool spawn_blocking(std::function<void()> job) override { return runtime_.spawn_blocking(std::move(job)); }
+  bool spawn_network(std::function<void()> job, std::function<void()> late) override {
+    return runtime_.spawn_network(std::move(job), std::move(late));
+  }
   bool spawn_dialog(std::function<void()> job) override { return runtime_.spawn_dialog(std::move(job)); }
 
   TimedDesktop desktop_;

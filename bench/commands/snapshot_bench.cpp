@@ -74,6 +74,10 @@ class BenchHost final : public commands::Host {
     job();
     return true;
   }
+  bool spawn_network(std::function<void()> job, std::function<void()>) override {
+    job();
+    return true;
+  }
   bool spawn_dialog(std::function<void()> job) override {
     job();
     return true;

@@ -46,6 +46,10 @@ bool CommandHost::spawn_blocking(std::function<void()> job) {
   return app_.runtime().spawn_blocking(std::move(job));
 }
 
+bool CommandHost::spawn_network(std::function<void()> job, std::function<void()> late) {
+  return app_.runtime().spawn_network(std::move(job), std::move(late));
+}
+
 bool CommandHost::spawn_dialog(std::function<void()> job) { return app_.runtime().spawn_dialog(std::move(job)); }
 
 Reply shell_reply(commands::Reply reply) {

@@ -29,6 +29,7 @@ class CommandHost final : public commands::Host {
   void log_failure(const std::string& label, const model::Error& error) override;
   void spawn(std::function<void()> task) override;
   bool spawn_blocking(std::function<void()> job) override;
+  bool spawn_network(std::function<void()> job, std::function<void()> late) override;
   bool spawn_dialog(std::function<void()> job) override;
 
  private:

@@ -9,6 +9,7 @@
 
 #include "app/app/application.h"
 #include "app/app/context.h"
+#include "app/app/descriptors.h"
 #include "app/app/folders.h"
 #include "app/app/gtk_shell.h"
 #include "app/app/handlers.h"
@@ -45,6 +46,8 @@ bool trace_page() {
 }  // namespace
 
 void run(int argc, char** argv, Hooks hooks) {
+  // Before the runtime sizes its lanes by it.
+  raise_descriptor_limit();
   std::vector<std::string> arguments(argv, argv + argc);
   const auto folders = user_folders();
   if (!folders) stop_start("there is no home folder for the program's data");

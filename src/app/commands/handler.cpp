@@ -52,11 +52,15 @@ bool invoke(Host& host, std::string_view name, const nlohmann::json& args, Respo
     case Runs::Inline:
       respond(run_body(*command, host, args));
       break;
-    case Runs::Task:
-      if (!host.spawn_blocking([&host, command, args, respond] { respond(run_body(*command, host, args)); })) {
-        respond(Reply::failure(unexpected_failure));
-      }
+    case Runs::Task: {
+      // A call that finds no turn on the network lane in time fails as a
+      // connection that cannot be made does: the user may retry it.
+      const bool queued = host.spawn_network(
+          [&host, command, args, respond] { respond(run_body(*command, host, args)); },
+          [respond] { respond(Reply::error(model::Error::network("too many calls were waiting on the network"))); });
+      if (!queued) respond(Reply::failure(unexpected_failure));
       break;
+    }
     case Runs::Shared:
       host.shared_runs().call(
           command->name, std::move(respond), [&host, command, args] { return run_body(*command, host, args); },

@@ -59,10 +59,18 @@ class Host {
 
   // A task of the runtime's worker threads; it must never block.
   virtual void spawn(std::function<void()> task) = 0;
-  // A job of the runtime's pool for blocking work (network, files, the
-  // store); it starts at once, whatever else blocks. False when no thread
-  // can run it: the job was dropped unrun, and the caller answers instead.
+  // A job of the runtime's pool for blocking work (files, the store); it
+  // starts at once, whatever the network holds up, unless as many jobs as
+  // the process's descriptors allow already run. False when no thread can
+  // run it: the job was dropped unrun, and the caller answers instead.
   [[nodiscard]] virtual bool spawn_blocking(std::function<void()> job) = 0;
+  // A job that waits on the network (and may do store and file work
+  // besides), on the runtime's lane for such work: only as many run at once
+  // as the process's descriptors allow, and the rest wait their turn. Exactly
+  // one of `job` and `late` runs: `late`, in its place, when the job found
+  // no turn within the lane's wait. False as for `spawn_blocking`, and then
+  // neither runs.
+  [[nodiscard]] virtual bool spawn_network(std::function<void()> job, std::function<void()> late) = 0;
   // A job that shows a dialog and waits for the user, on the runtime's lane
   // for dialogs. False as for `spawn_blocking`.
   [[nodiscard]] virtual bool spawn_dialog(std::function<void()> job) = 0;

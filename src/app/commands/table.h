@@ -12,8 +12,8 @@
 namespace commands {
 
 // Where a command runs. Inline: on the main thread, answered before the
-// handler returns. Task: away from the main thread, all of it on the pool for
-// blocking work, since it waits on the network. Shared: as Task, and calls
+// handler returns. Task: away from the main thread, all of it on the lane for
+// network work, since it waits on the network. Shared: as Task, and calls
 // that come while it runs share its next run and its one answer (see
 // `SharedRuns`); for a command that reads no arguments (the Snapshot, which
 // reads and answers the account's whole history). TaskAndPool: a quick first

@@ -23,7 +23,7 @@ class AppFixture : public ::testing::Test {
   explicit AppFixture(ProgramRuntime) : runtime_() {}
   // On a small runtime whose growing pools start their threads with
   // `start_thread`.
-  explicit AppFixture(app::BlockingPool::ThreadStarter start_thread) : runtime_(2, 2, std::move(start_thread)) {}
+  explicit AppFixture(app::BlockingPool::ThreadStarter start_thread) : runtime_(2, {2, 2}, std::move(start_thread)) {}
 
   app::Folders folders() const {
     return {temp_.path() / "data", temp_.path() / "data" / "logs", temp_.path() / "instance"};
@@ -46,7 +46,7 @@ class AppFixture : public ::testing::Test {
   FakeShell shell_;
   app::Hooks hooks_;
   // Declared after what its tasks use, so that it is joined first.
-  app::Runtime runtime_{2, 2};
+  app::Runtime runtime_{2, {2, 2}};
   std::unique_ptr<app::Application> app_;
 };
 

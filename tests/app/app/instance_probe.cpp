@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     return acquired.guard->hand_over({arguments, "/"}, std::chrono::seconds(10)) ? 0 : 1;
   }
   auto* shell = new PrintingShell;
-  auto* runtime = new app::Runtime(2, 2);
+  auto* runtime = new app::Runtime(2, {2, 2});
   app::Hooks hooks;
   hooks.sign_in_link = [](app::Application&, const std::string& link) { say("link " + link); };
   auto* application = new app::Application(*shell, *runtime, {"/nonexistent", "/nonexistent", argv[1]}, arguments, hooks);

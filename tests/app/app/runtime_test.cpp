@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -12,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(RuntimeTest, TasksRunOnTheRuntimesThreads) {
-  app::Runtime runtime(2, 2);
+  app::Runtime runtime(2, {2, 2});
   std::promise<std::thread::id> ran_on;
   runtime.spawn([&] { ran_on.set_value(std::this_thread::get_id()); });
   auto future = ran_on.get_future();
@@ -23,7 +24,7 @@ TEST(RuntimeTest, TasksRunOnTheRuntimesThreads) {
 TEST(RuntimeTest, BlockedJobsDoNotHoldUpTasks) {
   // One thread each: a blocking job that waits for a task deadlocks unless
   // the two run on separate pools.
-  app::Runtime runtime(1, 1);
+  app::Runtime runtime(1, {1, 1});
   std::promise<void> task_ran;
   std::promise<void> job_done;
   ASSERT_TRUE(runtime.spawn_blocking([&] {
@@ -65,8 +66,37 @@ TEST(RuntimeTest, BlockingJobsBeyondTheProcessorsAllRunAtOnce) {
   changed.notify_all();
 }
 
+TEST(RuntimeTest, NetworkJobsBeyondTheLaneWaitTheirTurnAndOneNotStartedInTimeIsAnsweredLate) {
+  app::Runtime runtime(1, {.blocking = 1, .network = 1, .network_wait = 500ms});
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::promise<void> first_started;
+  ASSERT_TRUE(runtime.spawn_network(
+      [&first_started, released] {
+        first_started.set_value();
+        released.wait();
+      },
+      [] { ADD_FAILURE() << "the first job was answered late"; }));
+  ASSERT_EQ(first_started.get_future().wait_for(10s), std::future_status::ready);
+
+  std::atomic<bool> second_ran{false};
+  std::promise<void> second_late;
+  ASSERT_TRUE(runtime.spawn_network([&] { second_ran = true; }, [&] { second_late.set_value(); }));
+  // The store and file work goes on meanwhile.
+  std::promise<void> blocking_ran;
+  ASSERT_TRUE(runtime.spawn_blocking([&] { blocking_ran.set_value(); }));
+  EXPECT_EQ(blocking_ran.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(second_late.get_future().wait_for(10s), std::future_status::ready);
+
+  release.set_value();
+  std::promise<void> third_ran;
+  ASSERT_TRUE(runtime.spawn_network([&] { third_ran.set_value(); }, [] {}));
+  EXPECT_EQ(third_ran.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(second_ran) << "a job answered late ran as well";
+}
+
 TEST(RuntimeTest, TimedTaskRunsOnceItsDelayHasPassed) {
-  app::Runtime runtime(1, 1);
+  app::Runtime runtime(1, {1, 1});
   const auto start = std::chrono::steady_clock::now();
   std::promise<std::chrono::steady_clock::duration> fired;
   runtime.after(200ms, [&] { fired.set_value(std::chrono::steady_clock::now() - start); });

@@ -24,6 +24,7 @@ FakeHost::~FakeHost() {
   workers_.join();
   dialogs_.join();
   blocking_.join();
+  network_.join();
 }
 
 model::Result<model::Account> FakeHost::account() {
@@ -124,6 +125,22 @@ bool FakeHost::spawn_blocking(std::function<void()> job) {
   return true;
 }
 
+bool FakeHost::spawn_network(std::function<void()> job, std::function<void()> late) {
+  if (out_of_threads_) return false;
+  if (network_busy_) {
+    asio::post(workers_, std::move(late));
+    return true;
+  }
+  asio::post(network_, [this, job = std::move(job)] {
+    {
+      std::lock_guard lock(threads_mutex_);
+      network_threads_.insert(std::this_thread::get_id());
+    }
+    job();
+  });
+  return true;
+}
+
 bool FakeHost::spawn_dialog(std::function<void()> job) {
   if (out_of_threads_) return false;
   asio::post(dialogs_, [this, job = std::move(job)] {
@@ -144,6 +161,11 @@ bool FakeHost::on_worker() const {
 bool FakeHost::on_blocking_pool() const {
   std::lock_guard lock(threads_mutex_);
   return blocking_threads_.contains(std::this_thread::get_id());
+}
+
+bool FakeHost::on_network_lane() const {
+  std::lock_guard lock(threads_mutex_);
+  return network_threads_.contains(std::this_thread::get_id());
 }
 
 bool FakeHost::dialog_thread(std::thread::id thread) const {

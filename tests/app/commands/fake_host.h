@@ -21,9 +21,9 @@
 namespace commands_test {
 
 // The application as the commands see it, over a real store in a fresh
-// temporary folder, a recording desktop and three small thread pools standing
-// for the runtime's workers, its pool for blocking work and its lane for
-// dialogs.
+// temporary folder, a recording desktop and four small thread pools standing
+// for the runtime's workers, its pool for blocking work, its lane for
+// network work and its lane for dialogs.
 class FakeHost : public commands::Host {
  public:
   FakeHost();
@@ -43,11 +43,15 @@ class FakeHost : public commands::Host {
   void log_failure(const std::string& label, const model::Error& error) override;
   void spawn(std::function<void()> task) override;
   bool spawn_blocking(std::function<void()> job) override;
+  bool spawn_network(std::function<void()> job, std::function<void()> late) override;
   bool spawn_dialog(std::function<void()> job) override;
 
-  // From now on the pool and the lane for dialogs have no thread to run a
-  // job: each is refused.
+  // From now on the pool and the lanes have no thread to run a job: each is
+  // refused.
   void run_out_of_threads() { out_of_threads_ = true; }
+  // From now on no network job finds its turn in time: each is answered
+  // late instead.
+  void keep_network_busy() { network_busy_ = true; }
 
   void sign_in(model::Account account);
   std::optional<model::Account> signed_in();
@@ -60,6 +64,7 @@ class FakeHost : public commands::Host {
   // Whether the calling thread belongs to the workers or the blocking pool.
   bool on_worker() const;
   bool on_blocking_pool() const;
+  bool on_network_lane() const;
   // Whether that thread belongs to the lane for dialogs.
   bool dialog_thread(std::thread::id thread) const;
 
@@ -87,10 +92,13 @@ class FakeHost : public commands::Host {
   mutable std::mutex threads_mutex_;
   std::set<std::thread::id> worker_threads_;
   std::set<std::thread::id> blocking_threads_;
+  std::set<std::thread::id> network_threads_;
   std::set<std::thread::id> dialog_threads_;
   std::atomic<bool> out_of_threads_ = false;
+  std::atomic<bool> network_busy_ = false;
   asio::thread_pool workers_{2};
   asio::thread_pool blocking_{2};
+  asio::thread_pool network_{2};
   asio::thread_pool dialogs_{2};
 };
 

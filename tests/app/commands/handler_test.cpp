@@ -82,19 +82,30 @@ TEST(CommandHandlerTest, ABadArgumentIsAnsweredAndTheCommandDoesNotRun) {
   EXPECT_TRUE(host.desktop_.changed_events().empty());
 }
 
-TEST(CommandHandlerTest, TaskCommandsWaitOnThePoolForBlockingWork) {
+TEST(CommandHandlerTest, TaskCommandsWaitOnTheLaneForNetworkWork) {
   FakeHost host;
-  std::atomic<bool> on_pool{false};
+  std::atomic<bool> on_lane{false};
   std::atomic<bool> on_worker{true};
   host.fetch = [&]() -> model::Result<std::optional<std::string>> {
-    on_pool = host.on_blocking_pool();
+    on_lane = host.on_network_lane();
     on_worker = host.on_worker();
     return std::optional<std::string>("0.2.0");
   };
   const Reply reply = host.call("check_update");
   EXPECT_EQ(reply, Reply::written("\"0.2.0\""));
-  EXPECT_TRUE(on_pool);
+  EXPECT_TRUE(on_lane);
   EXPECT_FALSE(on_worker);
+}
+
+TEST(CommandHandlerTest, ATaskCallThatFindsNoTurnOnTheNetworkLaneFailsAsAConnection) {
+  FakeHost host;
+  host.sign_in(commands_test::account());
+  host.keep_network_busy();
+  const auto failed = Reply::failure("The connection failed. Check your internet connection and retry");
+  for (const auto& command : commands::table()) {
+    if (command.runs != Runs::Task) continue;
+    EXPECT_EQ(host.call(command.name), failed) << command.name;
+  }
 }
 
 Reply throws_library_error(commands::Host&, commands::Arguments&) {
@@ -135,8 +146,8 @@ TEST(CommandHandlerTest, ACallThatNoThreadCanRunIsAnsweredWithItsFailure) {
     const char* answer;
   };
   const Case cases[] = {
-      {"check_update", nlohmann::json::object(), commands::unexpected_failure},
-      {"snapshot", nlohmann::json::object(), commands::unexpected_failure},
+      {"check_update", nlohmann::json::object(), commands::unexpected_failure},  // the network lane's
+      {"snapshot", nlohmann::json::object(), commands::unexpected_failure},      // the pool's
       {"watch_folder", {{"suggested", "/nowhere/Corvanta Print"}}, "The folder could not be added"},  // its job
       {"watch_folder", nlohmann::json::object(), "The folder could not be added"},  // its dialog
   };

@@ -26,7 +26,7 @@ TEST_F(WorkerTest, TheSetUpHookStartsTheWorkerOnTheSignedInAccount) {
   ASSERT_TRUE(store_.set("active_account", std::optional<model::Account>(account_)));
 
   app_test::FakeShell shell;
-  app::Runtime runtime(2, 1);
+  app::Runtime runtime(2, {1, 1});
   app::Hooks hooks;
   hooks.background_tasks.push_back(worker::run);
   app::Application app(shell, runtime, {dir_.path() / "data", dir_.path() / "logs", dir_.path() / "instance"},
@@ -59,7 +59,7 @@ TEST_F(WorkerTest, ALongPassDoesNotHoldUpASecondLaunch) {
   ASSERT_TRUE(store_.set("active_account", std::optional<model::Account>(account_)));
 
   app_test::FakeShell shell;
-  app::Runtime runtime(1, 1);
+  app::Runtime runtime(1, {1, 1});
   app::Hooks hooks;
   hooks.background_tasks.push_back(worker::run);
   app::Application app(shell, runtime, {dir_.path() / "data", dir_.path() / "logs", dir_.path() / "instance"},
