@@ -42,6 +42,7 @@ class GnomeDesktop : public ::testing::Environment {
     ::setenv("XDG_CONFIG_HOME", config_->path().c_str(), 1);
     ::setenv("GSETTINGS_BACKEND", "keyfile", 1);
     ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+    ::setenv("GIO_USE_PROXY_RESOLVER", "gnome", 1);
     for (const char* name : proxy_variables) ::unsetenv(name);
     GSettingsSchema* schema =
         g_settings_schema_source_lookup(g_settings_schema_source_get_default(), "org.gnome.system.proxy", TRUE);

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <thread>
@@ -48,6 +49,7 @@ namespace {
 // GIO chooses its default resolver once, when it is first asked for it.
 class ScriptedDesktop : public ::testing::Environment {
   void SetUp() override {
+    ::setenv("GIO_USE_PROXY_RESOLVER", "scripted", 1);
     g_io_extension_point_register(G_PROXY_RESOLVER_EXTENSION_POINT_NAME);
     g_io_extension_point_implement(G_PROXY_RESOLVER_EXTENSION_POINT_NAME, scripted_resolver_get_type(), "scripted",
                                    1000);
