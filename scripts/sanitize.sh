@@ -49,16 +49,17 @@ run_thread() {
   phase "thread suite" run_thread_suite
 }
 
-# Every request asks the desktop for its proxy. GIO's libproxy resolver
-# answers on a thread of GLib's pool, handing the answer back through GLib's
-# own locks, which ThreadSanitizer cannot see; so these tests run on a desktop
-# without proxy settings (GLib's resolver that answers "direct://" on the
-# asking thread), and the lookup itself still runs.
+# Every request asks the desktop for its proxy through GLib, whose own locks
+# ThreadSanitizer cannot see: GIO's libproxy resolver answers from a thread of
+# GLib's pool, and GLib's slice allocator passes memory between threads. So
+# these tests run on a desktop without proxy settings (GLib's resolver that
+# answers "direct://" on the asking thread) with GLib allocating through
+# malloc; the lookup itself still runs.
 run_thread_suite() {
   local folder status=0
   for folder in "${thread_folders[@]}"; do
-    GIO_USE_PROXY_RESOLVER=dummy ctest --test-dir "$tsan/$folder" --output-on-failure -j"$jobs" --timeout 900 -LE display ||
-      status=$?
+    GIO_USE_PROXY_RESOLVER=dummy G_SLICE=always-malloc \
+      ctest --test-dir "$tsan/$folder" --output-on-failure -j"$jobs" --timeout 900 -LE display || status=$?
   done
   return $status
 }
