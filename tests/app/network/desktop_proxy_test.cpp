@@ -74,9 +74,9 @@ class ThroughTheDesktop : public ::testing::Test {
     return client->send(network::Method::Get, {});
   }
 
+  ScriptedDesktop desktop_;  // outlives the overrides, which go with the fake
   FakeWorkspace fake_;
   ConnectProxy proxy_;
-  ScriptedDesktop desktop_;
 };
 
 TEST_F(ThroughTheDesktop, EachCallGoesWhereTheDesktopSays) {

@@ -48,6 +48,8 @@ class GnomeDesktop : public ::testing::Environment {
         g_settings_schema_source_lookup(g_settings_schema_source_get_default(), "org.gnome.system.proxy", TRUE);
     ASSERT_NE(schema, nullptr) << "GNOME's proxy settings schema is missing (gsettings-desktop-schemas)";
     g_settings_schema_unref(schema);
+    ASSERT_STREQ(G_OBJECT_TYPE_NAME(g_proxy_resolver_get_default()), "GProxyResolverGnome")
+        << "GIO's GNOME proxy resolver is missing (glib-networking)";
   }
   void TearDown() override { config_.reset(); }
 
