@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils libxtst-dev dbus-daemon dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
   python3 python3-gi gir1.2-glib-2.0
+  glib-networking gsettings-desktop-schemas
   minisign lsof attr xdg-utils desktop-file-utils openssl curl sqlite3
 )
 

@@ -38,8 +38,10 @@ run_address() {
 # The worker, runtime and command tests, without those that open windows:
 # under ThreadSanitizer the uninstrumented desktop libraries they load
 # (WebKit's own threads) only add noise, and they run under AddressSanitizer.
-thread_targets=(test_worker test_worker_crash test_upload_records test_app test_app_launches test_commands)
-thread_folders=(tests/app/worker tests/app/app tests/app/commands)
+# With them, the bound on asking the desktop for a proxy.
+thread_targets=(test_worker test_worker_crash test_upload_records test_app test_app_launches test_commands
+  test_platform_proxy)
+thread_folders=(tests/app/worker tests/app/app tests/app/commands tests/platform/proxy)
 
 run_thread() {
   configure "$tsan" -DCORVANTA_SANITIZE=thread
@@ -47,10 +49,17 @@ run_thread() {
   phase "thread suite" run_thread_suite
 }
 
+# Every request asks the desktop for its proxy through GLib, whose own locks
+# ThreadSanitizer cannot see: GIO's libproxy resolver answers from a thread of
+# GLib's pool, and GLib's slice allocator passes memory between threads. So
+# these tests run on a desktop without proxy settings (GLib's resolver that
+# answers "direct://" on the asking thread) with GLib allocating through
+# malloc; the lookup itself still runs.
 run_thread_suite() {
   local folder status=0
   for folder in "${thread_folders[@]}"; do
-    ctest --test-dir "$tsan/$folder" --output-on-failure -j"$jobs" --timeout 900 -LE display || status=$?
+    GIO_USE_PROXY_RESOLVER=dummy G_SLICE=always-malloc \
+      ctest --test-dir "$tsan/$folder" --output-on-failure -j"$jobs" --timeout 900 -LE display || status=$?
   done
   return $status
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/network/desktop_proxy.h"
 #include "app/network/test_seam.h"
 #include "config/identity.h"
 
@@ -31,6 +32,14 @@ std::string trim(std::string_view text) {
     text.remove_suffix(1);
   }
   return std::string(text);
+}
+
+// curl repeats a proxy address that it cannot use whole, user information
+// and all, and cuts a long account short at the end of its buffer: such an
+// account is not passed on, so that no log or page shows a proxy's user or
+// password.
+bool may_name_credentials(std::string_view detail) {
+  return detail.find('@') != detail.npos || detail.size() >= CURL_ERROR_SIZE - 1;
 }
 
 struct CurlFree {
@@ -133,6 +142,8 @@ model::Result<Client> client() {
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+            // A proxy's own answer to the tunnel is no part of the answer.
+            curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, state->error) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Client::State::on_header) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_HEADERDATA, state.get()) == CURLE_OK &&
@@ -142,7 +153,6 @@ model::Result<Client> client() {
     for (const auto& entry : state->overrides->resolve) state->resolve = curl_slist_append(state->resolve, entry.c_str());
     ok = curl_easy_setopt(curl, CURLOPT_CAINFO, state->overrides->ca_file.c_str()) == CURLE_OK &&
          curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
-         curl_easy_setopt(curl, CURLOPT_NOPROXY, "*") == CURLE_OK &&
          curl_easy_setopt(curl, CURLOPT_RESOLVE, state->resolve) == CURLE_OK;
   }
   if (!ok) return model::Error::network("curl refused the client settings");
@@ -174,6 +184,7 @@ model::Status Client::target(const url::Url& address) {
               url_part(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT) == std::to_string(port) &&
               !url_part(parsed.get(), CURLUPART_USER) && !url_part(parsed.get(), CURLUPART_PASSWORD);
   if (!same) return model::Error::network("curl reads the checked address differently");
+  if (auto proxied = use_desktop_proxy(state_->curl, address, state_->overrides); !proxied) return proxied;
   if (curl_easy_setopt(state_->curl, CURLOPT_CURLU, parsed.get()) != CURLE_OK) {
     return model::Error::network("curl refused the address");
   }
@@ -252,7 +263,8 @@ model::Result<Response> Client::perform() {
                                    " MiB");
     }
     std::string cause = curl_easy_strerror(code);
-    if (state_->error[0] != '\0') cause += ": " + std::string(state_->error);
+    std::string_view detail(state_->error);
+    if (!detail.empty() && !may_name_credentials(detail)) cause += ": " + std::string(detail);
     return model::Error::network(std::move(cause));
   }
   if (!valid) return model::Error::network("the answer has no valid status");

@@ -37,7 +37,8 @@ struct Response {
 
 // One HTTP client for one call, configured as every call of the program is:
 // the user agent "CorvantaDesktop/<version> (linux)", the system trust
-// store, proxies from the environment, HTTPS only, redirects never followed,
+// store, the proxy that the desktop names for each address (else the one the
+// environment names), HTTPS only, redirects never followed,
 // 15 seconds to connect and 90 seconds for the whole transfer, and an answer
 // it collects held to `answer_limit`.
 class Client {
@@ -46,9 +47,10 @@ class Client {
   Client& operator=(Client&&) noexcept;
   ~Client();
 
-  // Points the client at a checked address. curl is handed the address's
-  // serialisation and must read the same scheme, host, port and absence of
-  // credentials from it; raw outside text never reaches curl.
+  // Points the client at a checked address, through the proxy that the
+  // desktop names for it (asked here, on the calling thread). curl is handed
+  // the address's serialisation and must read the same scheme, host, port
+  // and absence of credentials from it; raw outside text never reaches curl.
   model::Status target(const url::Url& address);
 
   // Sends a request with a buffered body (or none) to the target and reads

@@ -5,6 +5,9 @@
 
 #include <curl/curl.h>
 
+#include "app/network/desktop_proxy.h"
+#include "url/url.h"
+
 namespace updates {
 namespace {
 
@@ -64,7 +67,11 @@ std::optional<Response> get(const std::string& url, Schemes schemes, std::size_t
       curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(body_limit)) == CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect) == CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
-  if (!configured || curl_easy_perform(handle) != CURLE_OK) return std::nullopt;
+  auto address = url::parse(url);
+  if (!configured || !address || !network::use_desktop_proxy(handle, *address, network::testing::overrides()) ||
+      curl_easy_perform(handle) != CURLE_OK) {
+    return std::nullopt;
+  }
   if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status) != CURLE_OK) return std::nullopt;
   return response;
 }

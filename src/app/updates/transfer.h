@@ -20,8 +20,9 @@ enum class Schemes { https, http_and_https };
 bool valid_address(const std::string& url, Schemes schemes);
 
 // One GET, following no redirect, with the system's trust store and the
-// proxies that the environment names. None when the transfer fails or the
-// body grows past `body_limit` bytes (the transfer stops there).
+// proxy that the desktop names for `url` (else the one the environment
+// names). None when the transfer fails or the body grows past `body_limit`
+// bytes (the transfer stops there).
 std::optional<Response> get(const std::string& url, Schemes schemes, std::size_t body_limit);
 
 }  // namespace updates

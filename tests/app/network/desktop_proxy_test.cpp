@@ -1,0 +1,122 @@
+#include "app/network/desktop_proxy.h"
+
+#include <gtest/gtest.h>
+
+#include "app/network/client.h"
+#include "model/encoding.h"
+#include "platform/proxy/resolver.h"
+#include "support/connect_proxy.h"
+#include "support/fake_workspace.h"
+
+namespace {
+
+using network::CurlProxy;
+using test_support::ConnectProxy;
+using test_support::FakeWorkspace;
+using test_support::Reply;
+using Answers = std::vector<std::string>;
+
+TEST(DesktopProxyTest, TakesTheFirstAnswerCurlCanUseInCurlsForm) {
+  struct Case {
+    Answers answers;
+    std::optional<CurlProxy> proxy;
+  };
+  const std::vector<Case> cases = {
+      {{"http://proxy.example:3128"}, CurlProxy{"http://proxy.example:3128", "proxy.example", "", ""}},
+      {{"https://proxy.example"}, CurlProxy{"https://proxy.example:443", "proxy.example", "", ""}},
+      {{"http://[::1]"}, CurlProxy{"http://[::1]:80", "[::1]", "", ""}},
+      // GIO leaves the destination's name to a SOCKS5 or SOCKS4a proxy and
+      // looks it up itself for SOCKS4.
+      {{"socks5://10.0.0.1:1080"}, CurlProxy{"socks5h://10.0.0.1:1080", "10.0.0.1", "", ""}},
+      {{"socks://10.0.0.1"}, CurlProxy{"socks5h://10.0.0.1:1080", "10.0.0.1", "", ""}},
+      {{"socks4a://10.0.0.1:9"}, CurlProxy{"socks4a://10.0.0.1:9", "10.0.0.1", "", ""}},
+      {{"socks4://10.0.0.1:9"}, CurlProxy{"socks4://10.0.0.1:9", "10.0.0.1", "", ""}},
+      // The user and password go apart from the address, decoded.
+      {{"http://an%40a:p%3Ass%20w@proxy.example:8080"}, CurlProxy{"http://proxy.example:8080", "proxy.example", "an@a", "p:ss w"}},
+      {{"ftp://proxy.example:21", "not an address", "http://proxy.example:1"},
+       CurlProxy{"http://proxy.example:1", "proxy.example", "", ""}},
+      {{"direct://"}, std::nullopt},
+      {{"direct://", "http://proxy.example:1"}, std::nullopt},
+      {{"ftp://proxy.example:21"}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(network::curl_proxy(c.answers), c.proxy) << ::testing::PrintToString(c.answers);
+  }
+}
+
+// Answers every lookup as set and keeps what it was asked.
+struct ScriptedDesktop : platform::proxy::Resolver {
+  std::optional<Answers> answers;
+  std::vector<std::string> asked;
+
+  std::optional<Answers> lookup(const std::string& uri) override {
+    asked.push_back(uri);
+    return answers;
+  }
+};
+
+class ThroughTheDesktop : public ::testing::Test {
+ protected:
+  ThroughTheDesktop() {
+    auto overrides = network::testing::overrides();
+    overrides->proxy_resolver = &desktop_;
+    network::testing::set_overrides(overrides);
+    fake_.on("GET", "/api/v1/x", Reply{.body = "{}"});
+  }
+
+  model::Result<network::Response> get(const std::string& path_and_query) {
+    auto client = network::client();
+    if (!client) return std::move(client).error();
+    if (auto targeted = client->target(*url::parse(fake_.origin() + path_and_query)); !targeted) {
+      return std::move(targeted).error();
+    }
+    return client->send(network::Method::Get, {});
+  }
+
+  ScriptedDesktop desktop_;  // outlives the overrides, which go with the fake
+  FakeWorkspace fake_;
+  ConnectProxy proxy_;
+};
+
+TEST_F(ThroughTheDesktop, EachCallGoesWhereTheDesktopSays) {
+  const std::string local = "127.0.0.1:" + std::to_string(proxy_.port());
+  const std::string tunnel = "workspace.test:" + std::to_string(fake_.port());
+  struct Case {
+    const char* what;
+    std::optional<Answers> answers;
+    std::vector<std::string> tunnels;
+    std::optional<std::string> authorization;
+  };
+  const std::vector<Case> cases = {
+      {"no proxy", Answers{"direct://"}, {}, std::nullopt},
+      {"the lookup failed", std::nullopt, {}, std::nullopt},
+      {"the first usable proxy", Answers{"ftp://" + local, "http://" + local}, {tunnel}, std::nullopt},
+      {"a proxy with a user", Answers{"http://an%40a:p%3Ass@" + local}, {tunnel},
+       "Basic " + model::base64(std::span(reinterpret_cast<const std::uint8_t*>("an@a:p:ss"), 9))},
+      // A test never leaves the loopback interface, whatever the desktop it
+      // runs on names.
+      {"a proxy elsewhere, in a test", Answers{"http://192.0.2.1:3128"}, {}, std::nullopt},
+  };
+  std::size_t seen = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop_.answers = c.answers;
+    desktop_.asked.clear();
+    auto answer = get("/api/v1/x?signature=abc");
+    ASSERT_TRUE(answer.ok()) << answer.error().debug();
+    EXPECT_EQ(answer->status, 200);
+    // Only where the call goes is asked about, never its path or query.
+    EXPECT_EQ(desktop_.asked, std::vector<std::string>{fake_.origin() + "/"});
+    auto tunnels = proxy_.tunnels();
+    std::vector<std::string> targets;
+    for (std::size_t i = seen; i < tunnels.size(); ++i) targets.push_back(tunnels[i].target);
+    EXPECT_EQ(targets, c.tunnels);
+    if (!c.tunnels.empty()) {
+      EXPECT_EQ(tunnels.back().authorization, c.authorization);
+    }
+    seen = tunnels.size();
+  }
+}
+
+}  // namespace

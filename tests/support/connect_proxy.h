@@ -1,0 +1,58 @@
+#pragma once
+
+// An HTTP proxy for tests, on 127.0.0.1, that only opens tunnels (CONNECT).
+// Whatever host a tunnel is asked for, it goes to 127.0.0.1 at the port
+// asked, so a test's traffic stays on the loopback interface while the names
+// the program asked for stay visible in `tunnels()`.
+//
+//   test_support::ConnectProxy proxy;
+//   ... code under test, told of "http://127.0.0.1:<proxy.port()>" ...
+//   proxy.tunnels()  // each CONNECT, in order
+//   proxy.refuse(true);  // from now on every CONNECT is answered 403
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace test_support {
+
+struct Tunnel {
+  std::string target;  // "host:port" as asked
+  std::optional<std::string> authorization;  // the "Proxy-Authorization" value
+};
+
+class ConnectProxy {
+ public:
+  ConnectProxy();
+  ~ConnectProxy();
+  ConnectProxy(const ConnectProxy&) = delete;
+  ConnectProxy& operator=(const ConnectProxy&) = delete;
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:<port>".
+  std::string url() const;
+
+  void refuse(bool refusing) { refusing_ = refusing; }
+  std::vector<Tunnel> tunnels() const;
+  // The targets of `tunnels()` alone.
+  std::vector<std::string> targets() const;
+
+ private:
+  void accept_loop();
+  void serve(int client);
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> refusing_{false};
+  std::atomic<bool> stopping_{false};
+  std::thread acceptor_;
+  mutable std::mutex mutex_;
+  std::vector<Tunnel> tunnels_;
+  std::vector<int> open_;  // sockets of connections being served
+  std::vector<std::thread> connections_;
+};
+
+}  // namespace test_support
