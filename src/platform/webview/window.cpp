@@ -14,6 +14,7 @@
 #include "platform/webview/bridge.h"
 #include "platform/webview/give_back.h"
 #include "platform/webview/main_thread.h"
+#include "platform/webview/ordinary_threads.h"
 #include "platform/webview/reply_internal.h"
 
 namespace platform::webview {
@@ -212,8 +213,15 @@ void on_trace(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointe
   g_free(text);
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_FINISHED) std::fprintf(stderr, "page: loaded %s\n", webkit_web_view_get_uri(view));
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  // WebKit raises its message threads as it starts the processes of a page,
+  // before their messages can finish a load; each load (the first one, and
+  // the reload after a crash) moves them back.
+  demote_real_time_threads();
+  auto* parts = static_cast<Parts*>(data);
+  if (parts->settings.trace && event == WEBKIT_LOAD_FINISHED) {
+    std::fprintf(stderr, "page: loaded %s\n", webkit_web_view_get_uri(view));
+  }
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -420,7 +428,7 @@ Window::Window(WindowSettings settings, WindowHandlers handlers) : parts_(new Pa
                                               static_cast<gboolean>(automated), nullptr));
   g_object_unref(content);
   g_object_unref(context);
-  if (parts_->settings.trace) g_signal_connect(parts_->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(parts_->view, "load-changed", G_CALLBACK(on_load_changed), parts_);
   g_signal_connect(parts_->view, "decide-policy", G_CALLBACK(on_decide_policy), parts_);
   g_signal_connect(parts_->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), parts_);
   g_signal_connect(parts_->view, "context-menu", G_CALLBACK(on_context_menu), nullptr);

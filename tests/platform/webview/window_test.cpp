@@ -2,9 +2,14 @@
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -134,6 +139,54 @@ TEST_F(WindowTest, ProgramPageCallsTheProgramWhenLoaded) {
   (void)window;  // never shown: the page loads all the same
   run_until(done);
   EXPECT_EQ(commands, std::vector<std::string>{"snapshot"});
+}
+
+// The names of this process's threads that run under a real-time policy.
+std::vector<std::string> real_time_threads() {
+  std::vector<std::string> names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    const int policy = sched_getscheduler(std::stoi(task.path().filename().string())) & ~SCHED_RESET_ON_FORK;
+    if (policy != SCHED_RR && policy != SCHED_FIFO) continue;
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    names.push_back(name);
+  }
+  return names;
+}
+
+gboolean keep_waking(gpointer) { return G_SOURCE_CONTINUE; }
+
+// Where the process may raise a thread (as root, or with a real-time limit),
+// WebKit raises the threads that receive its processes' messages; on two
+// processors two of them could hold the main loop for most of a second.
+TEST_F(WindowTest, NoThreadRunsUnderARealTimePolicyOnceThePageLoads) {
+  bool may_raise = false;
+  std::thread([&] {
+    const sched_param priority{1};
+    may_raise = sched_setscheduler(0, SCHED_RR, &priority) == 0;
+  }).join();
+  if (!may_raise) GTEST_SKIP() << "this process may not raise a thread, and neither may WebKit";
+
+  bool called = false;
+  WindowHandlers handlers;
+  handlers.command = [&](std::string, nlohmann::json, Reply reply) {
+    reply.failure("not here");
+    if (called) return;
+    called = true;
+    gtk_main_quit();
+  };
+  test_support::kept(std::make_unique<Window>(settings_for(embedded::page()), handlers));
+  run_until(called);
+  ASSERT_TRUE(called) << "the page never called the program";
+
+  // The page may call before its load has finished.
+  const guint waking = g_timeout_add(20, keep_waking, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!real_time_threads().empty() && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  g_source_remove(waking);
+  EXPECT_EQ(real_time_threads(), std::vector<std::string>{});
 }
 
 }  // namespace
