@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev libasio-dev libicu-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libsecret-1-dev
   libgtest-dev libgmock-dev
-  xvfb xauth x11-utils libxtst-dev dbus-daemon dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
+  xvfb xauth x11-utils libxtst-dev dbus-daemon dbus-bin dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
   python3 python3-gi gir1.2-glib-2.0
   glib-networking gsettings-desktop-schemas
   minisign lsof attr xdg-utils desktop-file-utils openssl curl sqlite3

@@ -59,10 +59,9 @@ class Gate {
 void start_secret_service(const std::filesystem::path& home) {
   std::filesystem::create_directories(home / "runtime");
   std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
-  const std::string start = "printf %s corvanta-test | gnome-keyring-daemon --unlock --components=secrets";
-  app_test::Process keyring({"/bin/sh", "-c", start}, {{"HOME", home.string()},
-                                                       {"XDG_DATA_HOME", (home / "data").string()},
-                                                       {"XDG_RUNTIME_DIR", (home / "runtime").string()}});
+  app_test::Process keyring({START_KEYRING_SCRIPT}, {{"HOME", home.string()},
+                             {"XDG_DATA_HOME", (home / "data").string()},
+                             {"XDG_RUNTIME_DIR", (home / "runtime").string()}});
   ASSERT_EQ(keyring.wait_exit(), 0) << keyring.output();
 }
 

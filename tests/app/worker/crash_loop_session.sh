@@ -13,10 +13,9 @@ unset DBUS_SESSION_BUS_ADDRESS GNOME_KEYRING_CONTROL
 
 status=0
 "$root/scripts/with-display.sh" sh -c '
-  if ! printf "%s" "corvanta-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null; then
-    echo "crash_loop_session: gnome-keyring-daemon could not start" >&2
-    exit 1
-  fi
+  start_keyring=$1
+  shift
+  "$start_keyring" || exit 1
   exec "$@"
-' crash_loop_session "$@" || status=$?
+' crash_loop_session "$root/tests/support/start_keyring.sh" "$@" || status=$?
 exit "$status"

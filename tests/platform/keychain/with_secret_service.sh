@@ -13,17 +13,17 @@ export XDG_RUNTIME_DIR="$home/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY GNOME_KEYRING_CONTROL
 
-for tool in dbus-run-session gnome-keyring-daemon; do
+for tool in dbus-run-session dbus-send gnome-keyring-daemon; do
   command -v "$tool" >/dev/null || { echo "with_secret_service: $tool is not installed" >&2; exit 1; }
 done
 
 status=0
+start_keyring="$(cd "$(dirname "$0")/../../support" && pwd)/start_keyring.sh"
 dbus-run-session -- sh -c '
-  # A new login keyring is created with this password and left unlocked.
-  if ! printf "%s" "corvanta-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null; then
-    echo "with_secret_service: gnome-keyring-daemon could not start" >&2
-    exit 1
-  fi
+  # A new login keyring is created and left unlocked.
+  start_keyring=$1
+  shift
+  "$start_keyring" || exit 1
   exec "$@"
-' with_secret_service "$@" || status=$?
+' with_secret_service "$start_keyring" "$@" || status=$?
 exit "$status"
