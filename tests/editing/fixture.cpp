@@ -9,15 +9,12 @@
 #include "editing/sessions.h"
 
 namespace editing_test {
-namespace {
 
 store::Store open_store(const std::filesystem::path& directory) {
   auto store = store::Store::open(directory);
   if (!store) throw std::runtime_error(store.error().debug());
   return std::move(store).value();
 }
-
-}  // namespace
 
 EditingTest::EditingTest() : store_(open_store(dir_.path() / "data")) {}
 

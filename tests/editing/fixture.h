@@ -24,6 +24,9 @@ struct FakeOpenFiles : open_files::OpenFiles {
   }
 };
 
+// The store in `directory`; throws where it cannot be opened.
+store::Store open_store(const std::filesystem::path& directory);
+
 class EditingTest : public ::testing::Test {
  protected:
   EditingTest();

@@ -4,36 +4,24 @@
 // is found in its session's folder, and a change is saved, never dropped.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 #include "editing/change_watch.h"
 #include "editing/saving.h"
 #include "editing/sessions.h"
 #include "fixture.h"
+#include "support/files.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using editing_test::EditingTest;
+using editing_test::open_store;
+using test_support::read_file;
 using model::EditSession;
 using model::EditState;
-
-std::string read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-store::Store open_store(const std::filesystem::path& directory) {
-  auto store = store::Store::open(directory);
-  if (!store) throw std::runtime_error(store.error().debug());
-  return std::move(store).value();
-}
 
 class MovedDataFolderTest : public EditingTest {
  protected:
@@ -91,7 +79,7 @@ TEST_F(MovedDataFolderTest, AChangeIsQueuedAsANewVersionByTheWatchAndByStopEditi
 
     auto items = c.save(store, session);
     ASSERT_EQ(items.size(), 1u) << "the change is queued";
-    EXPECT_EQ(read(items.front().spool), "v2");
+    EXPECT_EQ(read_file(items.front().spool), "v2");
     ASSERT_TRUE(items.front().version_of);
     EXPECT_EQ(items.front().version_of->edit_id, session.id);
     EXPECT_EQ(items.front().version_of->base_version, 3u);

@@ -17,6 +17,7 @@
 #include "app/app/process.h"
 #include "config/window.h"
 #include "flow_workspace.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "testbed/config.h"
 #include "testbed/testbed_run.h"
@@ -29,10 +30,7 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::read_file;
 
 // Bytes that differ along the file, so that a misplaced or lost range shows.
 std::string content(std::size_t size, char seed) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/files.h"
+
 // Expected values computed apart from the code under test: OpenSSL's one-shot
 // SHA-256 and its own base64 encoder.
 namespace spool_test {
@@ -14,7 +16,7 @@ std::string sha256_base64(std::string_view bytes);
 // Bytes that differ from part to part, so a digest of the wrong slice shows.
 std::string patterned_bytes(std::uint64_t size);
 void write_file(const std::filesystem::path& path, std::string_view bytes);
-std::string read_file(const std::filesystem::path& path);
+using test_support::read_file;
 // The names of every entry below `folder`, or none when it does not exist.
 std::vector<std::string> entries_below(const std::filesystem::path& folder);
 

@@ -10,7 +10,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <stdexcept>
+#include <span>
 #include <string_view>
+
+#include "model/encoding.h"
 
 namespace test_support {
 namespace {
@@ -91,6 +94,10 @@ int port_of(const std::string& target) {
 }
 
 }  // namespace
+
+std::string basic_authorization(const std::string& credentials) {
+  return "Basic " + model::base64(std::span(reinterpret_cast<const std::uint8_t*>(credentials.data()), credentials.size()));
+}
 
 ConnectProxy::ConnectProxy() {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

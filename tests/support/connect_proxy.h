@@ -19,6 +19,10 @@
 
 namespace test_support {
 
+// The "Proxy-Authorization" value a client sends for `credentials`
+// ("user:password") under HTTP's Basic scheme.
+std::string basic_authorization(const std::string& credentials);
+
 struct Tunnel {
   std::string target;  // "host:port" as asked
   std::optional<std::string> authorization;  // the "Proxy-Authorization" value

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -21,6 +20,7 @@
 #include "model/json.h"
 #include "store/store.h"
 #include "support/fake_workspace.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "testbed/config.h"
 #include "testbed/file_keychain.h"
@@ -32,18 +32,12 @@ namespace {
 using namespace std::chrono_literals;
 using model::EditSession;
 using model::EditState;
+using test_support::read_file;
 
 constexpr const char* file_uuid = "5b7e2c1a-9d3f-4e6b-8a2c-1f0e9d8c7b6a";
 constexpr const char* client_uuid = "2f1c5a7e-8d4b-4c1e-9a3f-6b2d8e7c1f40";
 constexpr std::uint32_t opened_version = 3;
 constexpr const char* changed = "version 4, with my changes";
-
-std::string read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // Saves `content` as many editors do: a new file renamed over the copy.
 void save_as_an_editor(const std::filesystem::path& copy, const std::string& content) {
@@ -162,7 +156,7 @@ TEST_F(EditRoadTest, AFileOpenedForEditingAndChangedReachesTheWorkspaceAsItsNext
     const auto opened = bed_.opened();
     ASSERT_EQ(opened.size(), 1u) << "the copy is handed to its app";
     const std::filesystem::path copy = opened.front();
-    EXPECT_EQ(read(copy), "version 3");
+    EXPECT_EQ(read_file(copy), "version 3");
     auto edits = store->edits(account_.id());
     ASSERT_TRUE(edits.ok() && edits->size() == 1u);
     const EditSession session = edits->front();
@@ -172,7 +166,7 @@ TEST_F(EditRoadTest, AFileOpenedForEditingAndChangedReachesTheWorkspaceAsItsNext
     const auto saved = landed(*store, session.id);
     ASSERT_TRUE(saved) << "the change never landed\n" << driver.driver_output();
     expect_next_version(*saved);
-    EXPECT_EQ(read(copy), changed) << "the copy stays open for more changes";
+    EXPECT_EQ(read_file(copy), changed) << "the copy stays open for more changes";
     driver.end();
   }
   bed_.end_programs();

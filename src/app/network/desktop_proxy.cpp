@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/proxy/resolver.h"
+#include "url/ascii.h"
 #include "url/percent_encoding.h"
 
 namespace network {
@@ -36,16 +38,15 @@ bool on_loopback(std::string host) {
   return inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
 }
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return text;
-}
-
 // The proxy that curl itself takes from the environment for `scheme`, read
 // in curl's order.
 std::optional<std::string> environment_proxy(const std::string& scheme) {
   std::vector<std::string> names{scheme + "_proxy"};
-  if (scheme != "http") names.push_back(upper(scheme + "_proxy"));  // curl never reads HTTP_PROXY
+  if (scheme != "http") {  // curl never reads HTTP_PROXY
+    std::string upper = names.front();
+    std::ranges::transform(upper, upper.begin(), url::ascii::upper);
+    names.push_back(std::move(upper));
+  }
   names.insert(names.end(), {"all_proxy", "ALL_PROXY"});
   for (const auto& name : names) {
     const char* value = std::getenv(name.c_str());

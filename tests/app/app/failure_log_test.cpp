@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -12,10 +12,7 @@ namespace {
 using model::Error;
 namespace failure_log = app::failure_log;
 
-std::string read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::read_file;
 
 TEST(FailureLogLineTest, LayoutPerErrorKind) {
   struct Case {
@@ -58,7 +55,7 @@ TEST(FailureLogFileTest, CreatesTheFolderAndAppends) {
   const auto logs = temp.path() / "data" / "logs";
   failure_log::append(logs, "one\n");
   failure_log::append(logs, "two\n");
-  EXPECT_EQ(read(logs / "corvanta.log"), "one\ntwo\n");
+  EXPECT_EQ(read_file(logs / "corvanta.log"), "one\ntwo\n");
 }
 
 TEST(FailureLogFileTest, DeletesOnlyALogOverTheLimit) {
@@ -71,7 +68,7 @@ TEST(FailureLogFileTest, DeletesOnlyALogOverTheLimit) {
   for (const Case c : {Case{1'000'000, true}, Case{1'000'001, false}}) {
     std::ofstream(log, std::ios::binary | std::ios::trunc) << std::string(c.size, 'x');
     failure_log::append(temp.path(), "new\n");
-    const std::string content = read(log);
+    const std::string content = read_file(log);
     if (c.kept) {
       EXPECT_EQ(content.size(), c.size + 4);
       EXPECT_EQ(content.substr(c.size), "new\n");

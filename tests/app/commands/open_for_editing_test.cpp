@@ -5,13 +5,13 @@
 
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "app/commands/edit_session.h"
 #include "app/commands/editable_file.h"
 #include "editing/local_copy.h"
 #include "fixture.h"
+#include "support/files.h"
 
 // Named, not anonymous: the folder's test files are compiled together.
 namespace open_for_editing_test {
@@ -31,12 +31,7 @@ struct FakeOpenFiles : open_files::OpenFiles {
   Presence presence(const std::filesystem::path&) override { return answer; }
 };
 
-std::string read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 class OpenForEditingTest : public commands_test::CommandsTest {
  protected:
@@ -108,7 +103,7 @@ TEST_F(OpenForEditingTest, ANewCopyComesFromTheAccountsOriginWithItsToken) {
   EXPECT_EQ(session.base_version, 3u);
   EXPECT_EQ(session.copy_to, folder_destination());
   EXPECT_FALSE(session.synced_checksum.empty());
-  EXPECT_EQ(read(session.local_path), "the budget");
+  EXPECT_EQ(read_file(session.local_path), "the budget");
   EXPECT_EQ(files_below_editing(), std::vector<std::filesystem::path>{session.local_path});
   EXPECT_EQ(opened_files(), std::vector<std::filesystem::path>{session.local_path});
   EXPECT_EQ(changed_events(), 1u);
@@ -129,7 +124,7 @@ TEST_F(OpenForEditingTest, AStorageAddressIsFetchedWithoutCredentials) {
   EXPECT_EQ(requests[1].host, test_support::FakeWorkspace::storage_host());
   EXPECT_EQ(requests[1].query, "X-Amz-Signature=abc");
   EXPECT_EQ(requests[1].header_count("authorization"), 0u);
-  EXPECT_EQ(read(sessions().at(0).local_path), "from storage");
+  EXPECT_EQ(read_file(sessions().at(0).local_path), "from storage");
 
   // The copy names the workspace as where it came from, never the signed
   // address that fetched it.
@@ -360,7 +355,7 @@ TEST_F(OpenForEditingTest, AStaleCopyStillOpenInItsProgramIsKept) {
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.error().text(), "A newer version is in Corvanta. Close this file in its app, then open it again");
   EXPECT_EQ(sessions(), std::vector<EditSession>{copy});
-  EXPECT_EQ(read(copy.local_path), "v3");
+  EXPECT_EQ(read_file(copy.local_path), "v3");
 }
 
 TEST_F(OpenForEditingTest, AStaleOrDeletedCopyIsReplacedByAFreshDownload) {
@@ -385,7 +380,7 @@ TEST_F(OpenForEditingTest, AStaleOrDeletedCopyIsReplacedByAFreshDownload) {
     ASSERT_EQ(all.size(), 1u) << c.what;
     EXPECT_NE(all[0].id, old.id) << c.what;
     EXPECT_EQ(all[0].base_version, c.latest) << c.what;
-    EXPECT_EQ(read(all[0].local_path), "fresh") << c.what;
+    EXPECT_EQ(read_file(all[0].local_path), "fresh") << c.what;
     EXPECT_FALSE(std::filesystem::exists(old.local_path.parent_path())) << c.what;
     EXPECT_EQ(opened_files().back(), all[0].local_path) << c.what;
     EXPECT_EQ(changed_events(), events + 2) << c.what;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "app/network/client.h"
-#include "model/encoding.h"
 #include "platform/proxy/resolver.h"
 #include "support/connect_proxy.h"
 #include "support/fake_workspace.h"
@@ -93,7 +92,7 @@ TEST_F(ThroughTheDesktop, EachCallGoesWhereTheDesktopSays) {
       {"the lookup failed", std::nullopt, {}, std::nullopt},
       {"the first usable proxy", Answers{"ftp://" + local, "http://" + local}, {tunnel}, std::nullopt},
       {"a proxy with a user", Answers{"http://an%40a:p%3Ass@" + local}, {tunnel},
-       "Basic " + model::base64(std::span(reinterpret_cast<const std::uint8_t*>("an@a:p:ss"), 9))},
+       test_support::basic_authorization("an@a:p:ss")},
       // A test never leaves the loopback interface, whatever the desktop it
       // runs on names.
       {"a proxy elsewhere, in a test", Answers{"http://192.0.2.1:3128"}, {}, std::nullopt},

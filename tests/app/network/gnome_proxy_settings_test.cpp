@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <span>
 
 #include "app/network/download.h"
 #include "app/network/request.h"
@@ -17,7 +16,6 @@
 #include "app/updates/client.h"
 #include "app/updates/feed_server.h"
 #include "app/worker/fixture.h"
-#include "model/encoding.h"
 #include "support/connect_proxy.h"
 #include "support/temp_dir.h"
 #include "support/test_certificates.h"
@@ -77,10 +75,6 @@ void set_gnome_proxy(const char* mode, int port, const std::string& user = "", c
   g_object_unref(proxy);
 }
 
-std::string basic(const std::string& credentials) {
-  return "Basic " + model::base64(std::span(reinterpret_cast<const std::uint8_t*>(credentials.data()), credentials.size()));
-}
-
 class GnomeProxySettings : public worker_test::WorkerTest {
  protected:
   std::string workspace_tunnel() const { return "workspace.test:" + std::to_string(fake_.port()); }
@@ -115,7 +109,7 @@ TEST_F(GnomeProxySettings, EveryTransferGoesThroughTheDesktopsProxy) {
   const std::string feed_tunnel = "127.0.0.1:" + std::to_string(url::parse(feed.url("/"))->port.value());
   EXPECT_EQ(proxy_.targets(), (std::vector<std::string>{workspace_tunnel(), storage_tunnel, workspace_tunnel(),
                                                         storage_tunnel, feed_tunnel}));
-  for (const auto& tunnel : proxy_.tunnels()) EXPECT_EQ(tunnel.authorization, basic("ana:s3cret:pw")) << tunnel.target;
+  for (const auto& tunnel : proxy_.tunnels()) EXPECT_EQ(tunnel.authorization, test_support::basic_authorization("ana:s3cret:pw")) << tunnel.target;
 }
 
 TEST_F(GnomeProxySettings, CertificatesAreStillCheckedEndToEnd) {

@@ -2,19 +2,16 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <vector>
 
 #include "model/encoding.h"
+#include "support/files.h"
 
 namespace updates_test {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::read_file;
 
 void run(const std::string& command) {
   if (std::system((command + " >/dev/null 2>&1 </dev/null").c_str()) != 0) {

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -20,6 +18,7 @@
 #include "app/worker/fixture.h"
 #include "store/store.h"
 #include "support/fake_workspace.h"
+#include "support/files.h"
 
 namespace worker_test {
 
@@ -56,10 +55,7 @@ inline std::string kill_phase(const std::vector<test_support::LoggedRequest>& re
   return "capture or store";
 }
 
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::read_file;
 
 // A session name per operation, and the object each completion assembled.
 class LoopWorkspace {
