@@ -9,11 +9,16 @@ export const SUGGESTION_STOP_WORDS = [
 ]
 const MAX_FILE_WORDS = 4
 
+// Names are compared in their composed form: a name that reached the user
+// through another system often writes "ü" as "u" and a combining mark, which
+// looks the same. Marks stay inside their word, since many scripts write
+// vowels as marks that have no composed form.
 export function nameWords(name) {
   return name
+    .normalize('NFC')
     .replace(/([a-z])([A-Z])/g, '$1 $2')
     .toLowerCase()
-    .split(/[^\p{L}]+/u)
+    .split(/[^\p{L}\p{M}]+/u)
     .filter((word) => [...word].length >= 2)
 }
 

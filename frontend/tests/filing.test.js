@@ -76,6 +76,24 @@ describe('suggestClient', () => {
   })
 })
 
+describe('names whose letters carry marks', () => {
+  // The same name looks the same whether its accents are composed or written
+  // as a letter and a combining mark; a vowel sign of a script without
+  // composed forms belongs to its word.
+  const muller = (name) => [{ uuid: 'a', name: 'Abbott Family Trust' }, { uuid: 'm', name }]
+  it.each([
+    ['the file decomposed', 'Mu\u0308ller Family Trust 2025 Receipts.pdf', muller('Müller Family Trust'), 'müller family trust receipts'],
+    ['the Client decomposed', 'Müller Family Trust 2025 Receipts.pdf', muller('Mu\u0308ller Family Trust'), 'müller family trust receipts'],
+    ['both composed', 'Müller Family Trust 2025 Receipts.pdf', muller('Müller Family Trust'), 'müller family trust receipts'],
+    ['both decomposed', 'MU\u0308LLER_Receipts.pdf', muller('Mu\u0308ller Family Trust'), 'müller receipts'],
+    ['vowel signs', 'शर्मा Receipts.pdf', [{ uuid: 'a', name: 'शर्मिला Family' }, { uuid: 'm', name: 'शर्मा Family' }], 'शर्मा receipts'],
+  ])('%s: the same Client', async (_, fileName, clients, query) => {
+    const search = vi.fn(async () => ({ data: clients }))
+    expect(await suggestClient(fileName, search)).toEqual({ uuid: 'm', name: clients[1].name })
+    expect(search.mock.calls).toEqual([[query]])
+  })
+})
+
 const client = { uuid: 'c1', name: 'Birch' }
 const folder = { uuid: 'f1', name: 'Tax', parent_uuid: null }
 const oneRequest = { uuid: 'j1', name: 'Return 2024', due_date: '2025-04-15', requests: [{ name: 'Organizer', items: [{ uuid: 'i1', name: 'W-2', has_document: false }, { uuid: 'i2', name: '1099', has_document: true }] }] }
