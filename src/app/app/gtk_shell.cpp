@@ -7,6 +7,7 @@
 #include "app/app/application.h"
 #include "app/app/handlers.h"
 #include "app/app/invoke.h"
+#include "app/app/services.h"
 #include "platform/notifications/notifications.h"
 #include "platform/webview/main_thread.h"
 #include "platform/tray/tray.h"
@@ -62,6 +63,11 @@ GtkShell::GtkShell(const Context& context, std::filesystem::path private_folder,
   };
   handlers.files_dropped = [this](std::vector<std::string> paths) {
     if (app_ != nullptr) on_window_event(*app_, FilesDropped{{paths.begin(), paths.end()}});
+  };
+  handlers.real_time_refused = [this](std::string reason) {
+    if (app_ != nullptr) {
+      log_failure(*app_, "window", model::Error::invalid("WebKit's threads stay under the real-time policy", reason));
+    }
   };
   window_ = std::make_unique<platform::webview::Window>(std::move(settings), std::move(handlers));
 }

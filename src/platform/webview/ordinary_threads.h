@@ -12,8 +12,13 @@ namespace platform::webview {
 // second in every second; on two processors two such waiters leave no
 // processor to the main loop all that time. Moves every thread of this
 // process that runs under a real-time policy to the ordinary one, which is
-// where they run for every user without those rights; answers how many it
-// moved. Batch and idle threads stay as they are.
-int demote_real_time_threads();
+// where they run for every user without those rights. Batch and idle
+// threads stay as they are.
+struct Demoted {
+  int moved = 0;
+  int refused = 0;
+  int error = 0;  // the errno of the first refusal
+};
+Demoted demote_real_time_threads();
 
 }  // namespace platform::webview

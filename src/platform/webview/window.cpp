@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "platform/embed/embedded.h"
@@ -26,6 +27,7 @@ struct Window::Parts {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   bool dragging = false;
+  bool real_time_refusal_told = false;
   // The pointer press in the page that is still held, which a window drag
   // starts from; none once its button is up.
   struct Press {
@@ -217,8 +219,15 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   // WebKit raises its message threads as it starts the processes of a page,
   // before their messages can finish a load; each load (the first one, and
   // the reload after a crash) moves them back.
-  demote_real_time_threads();
   auto* parts = static_cast<Parts*>(data);
+  const Demoted demoted = demote_real_time_threads();
+  // Told once: every later load meets the same refusal.
+  if (demoted.refused > 0 && !parts->real_time_refusal_told) {
+    parts->real_time_refusal_told = true;
+    if (parts->handlers.real_time_refused) {
+      parts->handlers.real_time_refused(std::system_category().message(demoted.error));
+    }
+  }
   if (parts->settings.trace && event == WEBKIT_LOAD_FINISHED) {
     std::fprintf(stderr, "page: loaded %s\n", webkit_web_view_get_uri(view));
   }

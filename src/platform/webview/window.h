@@ -44,6 +44,9 @@ struct WindowHandlers {
   std::function<void(std::vector<std::string> paths)> files_dropped;
   // While tracing: each content security policy violation of the page.
   std::function<void(std::string violation)> policy_violation;
+  // Once, when WebKit's real-time threads could not be moved to the ordinary
+  // policy, with the system's reason.
+  std::function<void(std::string reason)> real_time_refused;
 };
 
 // The main window with its web view. Created on the main thread after
