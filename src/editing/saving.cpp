@@ -29,11 +29,12 @@ void delete_spool_copy(const model::QueueItem& item) {
 // a few one-off steps, so this is never reached in practice.
 constexpr int attempts = 8;
 
-// The copy captured into the spool as the next version of `session`. Made
-// without the lock: a copy of several gigabytes takes its time.
+// The copy at `copy`, as checked, captured into the spool as the next
+// version of `session`. Made without the lock: a copy of several gigabytes
+// takes its time.
 model::Result<model::QueueItem> capture_version(const store::Store& store, const std::string& account,
-                                                const EditSession& session) {
-  auto item = spool::capture(store, account, copy_of(store, session));
+                                                const EditSession& session, const std::filesystem::path& copy) {
+  auto item = spool::capture(store, account, copy);
   if (!item) return item;
   item->version_of = model::VersionTarget{session.file_uuid, session.copy_to.client_uuid, session.base_version,
                                           session.id};
@@ -56,14 +57,17 @@ model::Result<model::QueueItem> queue_version(const store::Store& store, EditSes
 // What the saved copy says about a finished edit whose last version landed.
 enum class AfterLanding { End, KeepEditing };
 
-// Read without the lock. A copy that exists but cannot be read holds nothing
-// more to upload; a missing one may be mid-save by an editor that deletes
-// and rewrites, so the edit stays.
+// Read without the lock. A missing copy may be mid-save by an editor that
+// deletes and rewrites, and a file that may not be read may hold a later
+// change: the edit stays for both. Anything else in the copy's place holds
+// nothing more to upload.
 AfterLanding after_landing(const store::Store& store, const EditSession& session, const std::string& landed) {
   const auto copy = copy_of(store, session);
   if (!trusted_copy(store.directory(), copy) || !file_state(copy)) return AfterLanding::KeepEditing;
   auto checksum = spool::checksum(copy);
-  return !checksum || *checksum == landed ? AfterLanding::End : AfterLanding::KeepEditing;
+  if (checksum) return *checksum == landed ? AfterLanding::End : AfterLanding::KeepEditing;
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(copy, ignored) ? AfterLanding::KeepEditing : AfterLanding::End;
 }
 
 // Writes the changed session and answers it.
@@ -83,7 +87,7 @@ model::Result<std::optional<model::QueueItem>> queue_if_changed(const store::Sto
   auto checksum = spool::checksum(copy);
   if (!checksum) return std::move(checksum).error();
   if (*checksum == session.synced_checksum) return std::optional<model::QueueItem>();
-  auto item = capture_version(store, account, session);
+  auto item = capture_version(store, account, session, copy);
   if (!item) return std::move(item).error();
 
   auto lock = detail::lock_sessions();
@@ -195,17 +199,18 @@ model::Result<std::vector<model::QueueItem>> finish(const store::Store& store, c
       }
     }
 
-    // Hashed and captured without the lock. Only a missing copy has nothing
-    // to save: one that may not be read might hold changes, and the edit
-    // does not end as if it held none.
+    // Hashed and captured without the lock. Only a copy that is gone has
+    // nothing to save: one that may not be read or looked at might hold
+    // changes, and the edit does not end as if it held none.
     std::optional<model::QueueItem> item;
-    const auto copy = copy_of(store, *seen);
-    if (file_state(copy)) {
-      if (!trusted_copy(store.directory(), copy)) return model::Error::io("the copy lies outside the editing folder");
-      auto checksum = spool::checksum(copy);
+    auto copy = existing_copy(store, *seen);
+    if (!copy) return std::move(copy).error();
+    if (*copy) {
+      if (!trusted_copy(store.directory(), **copy)) return model::Error::io("the copy lies outside the editing folder");
+      auto checksum = spool::checksum(**copy);
       if (!checksum) return std::move(checksum).error();
       if (*checksum != seen->synced_checksum) {
-        auto captured = capture_version(store, account, *seen);
+        auto captured = capture_version(store, account, *seen, **copy);
         if (!captured) return std::move(captured).error();
         item = std::move(*captured);
       }

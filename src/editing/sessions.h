@@ -40,6 +40,13 @@ model::Result<std::optional<model::EditSession>> open_session_for(const store::S
 // or restored); the stored path itself is never rewritten.
 std::filesystem::path copy_of(const store::Store& store, const model::EditSession& session);
 
+// The copy's path as `copy_of` finds it, for a step that must not take an
+// unreadable copy for a missing one: none only when nothing is at its own
+// path nor at the stored one; `Error::Io` when either could not be looked
+// at (no right to, a failing disk or network home).
+model::Result<std::optional<std::filesystem::path>> existing_copy(const store::Store& store,
+                                                                  const model::EditSession& session);
+
 // Whether the copy still carries changes or an unsettled upload, so that it
 // must not be thrown away.
 bool holds_work(const store::Store& store, const model::EditSession& session);

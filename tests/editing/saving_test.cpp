@@ -1,8 +1,11 @@
 #include "editing/saving.h"
 
+#include "editing/local_copy.h"
 #include "editing/sessions.h"
 #include "fixture.h"
 #include "spool/spool.h"
+#include "support/files.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -137,6 +140,60 @@ TEST_F(SavingTest, FinishRefusesACopyThatMayNotBeRead) {
   EXPECT_TRUE(std::filesystem::exists(session.local_path));
 }
 
+// A folder on the copy's way that may not be read past (a backup tool's
+// permissions, a security module's denial, a failing network home) says
+// nothing of whether the copy is there: Stop editing keeps the change and
+// saves it once the folder can be read.
+TEST_F(SavingTest, FinishRefusesACopyThatMayNotBeLookedAt) {
+  const auto editing_folder = editing::editing_root(store_.directory());
+  const struct {
+    const char* what;
+    bool reached_by_another_path;  // the stored path, spelled by an earlier start, is gone
+    bool whole_editing_folder;
+  } cases[] = {
+      {"the editing folder", false, true},
+      {"the session's own folder", false, false},
+      {"the session's own folder, the data folder since reached by another path", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto session = open_copy();
+    const auto copy = session.local_path;
+    write(copy, "v2");
+    if (c.reached_by_another_path) {
+      session.local_path = dir_.path() / "linked-home" / std::filesystem::relative(copy, dir_.path());
+      put(session);
+    }
+    const std::size_t before = queued();
+    const auto locked = c.whole_editing_folder ? editing_folder : copy.parent_path();
+    test_support::give_to_unprivileged_user(dir_.path());
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+
+    const std::string finished = test_support::in_child([&] {
+      if (!test_support::drop_root()) return std::string("root's rights could not be given up");
+      auto items = editing::finish(store_, account_, session.id);
+      if (items) return "ended with OK and " + std::to_string(items->size()) + " version(s) queued";
+      return (items.error().is(model::Error::Kind::Io) ? "Io: " : "another error: ") + items.error().debug();
+    });
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+
+    EXPECT_TRUE(finished.starts_with("Io: ")) << finished;
+    EXPECT_EQ(stored(session), session);
+    EXPECT_EQ(queued(), before);
+    EXPECT_EQ(test_support::read_file(copy), "v2");
+
+    auto items = editing::finish(store_, account_, session.id);
+    ASSERT_TRUE(items.ok()) << items.error().debug();
+    ASSERT_EQ(items->size(), 1u);
+    EXPECT_EQ(test_support::read_file(items->front().spool), "v2");
+    EXPECT_EQ(items->front().version_of->edit_id, session.id);
+    auto saving = stored(session);
+    ASSERT_TRUE(saving);
+    EXPECT_EQ(saving->state, EditState::Saving);
+    EXPECT_TRUE(saving->closing);
+  }
+}
+
 TEST_F(SavingTest, SavedAfterFinishEndsTheEditWhenTheCopyIsUnchanged) {
   auto [session, item] = saving();
   ASSERT_TRUE(editing::finish(store_, account_, session.id).ok());
@@ -173,6 +230,33 @@ TEST_F(SavingTest, SavedAfterFinishKeepsTheEditWhileTheCopyIsMissing) {
   EXPECT_FALSE((*after)->pending_item);
   EXPECT_EQ(stored(session), **after);
   EXPECT_TRUE(std::filesystem::exists(session.local_path.parent_path())) << "the session folder stays";
+}
+
+// A copy that may not be read (a security module's denial, say) may hold a
+// change saved after the version was captured: the landing version does not
+// end the edit and delete it.
+TEST_F(SavingTest, SavedAfterFinishKeepsTheEditWhenTheCopyMayNotBeRead) {
+  auto [session, item] = saving("v2");
+  ASSERT_TRUE(editing::finish(store_, account_, session.id).ok());
+  test_support::give_to_unprivileged_user(dir_.path());
+  std::filesystem::permissions(session.local_path, std::filesystem::perms::none);
+
+  const std::string landed = test_support::in_child([&, item = item] {
+    if (!test_support::drop_root()) return std::string("root's rights could not be given up");
+    auto after = editing::saved(store_, account_, item, 9, 1'700'000'000);
+    if (!after) return after.error().debug();
+    return std::string(*after ? "the edit goes on" : "the edit ended");
+  });
+  std::error_code gone;  // so that a copy deleted under the test shows in what the test checks
+  std::filesystem::permissions(session.local_path, std::filesystem::perms::owner_all, gone);
+
+  EXPECT_EQ(landed, "the edit goes on");
+  auto kept = stored(session);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->state, EditState::Editing);
+  EXPECT_FALSE(kept->closing);
+  EXPECT_EQ(kept->base_version, 9u);
+  EXPECT_EQ(test_support::read_file(session.local_path), "v2");
 }
 
 TEST_F(SavingTest, SavedKeepsEditingWhenTheCopyChangedAgain) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -15,5 +16,10 @@ std::string in_child(const std::function<std::string()>& body);
 // Where this process runs as root, takes the ids of the user "nobody" for
 // good, which leaves it no capability. False when that failed.
 bool drop_root();
+
+// Where this process runs as root, makes the user `drop_root` takes the
+// owner of `folder` and all it holds, so that only their modes decide what
+// the child may do there.
+void give_to_unprivileged_user(const std::filesystem::path& folder);
 
 }  // namespace test_support
