@@ -11,7 +11,9 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils libxtst-dev dbus-daemon dbus-bin dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
   python3 python3-gi gir1.2-glib-2.0
-  glib-networking gsettings-desktop-schemas
+  # GLib's helper for proxy auto-configuration scripts runs them only
+  # through libproxy's script plugin.
+  glib-networking gsettings-desktop-schemas libproxy1-plugin-webkit
   minisign lsof attr xdg-utils desktop-file-utils openssl curl sqlite3
 )
 

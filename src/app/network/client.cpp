@@ -79,6 +79,7 @@ struct Client::State {
   curl_slist* headers = nullptr;
   curl_slist* resolve = nullptr;
   std::optional<testing::Overrides> overrides;
+  DesktopRoutes routes;
   std::string body;  // a buffered request body; curl reads it in place
   Response response;
   bool head_complete = false;
@@ -164,6 +165,7 @@ model::Status Client::target(const url::Url& address) {
   curl_easy_setopt(state_->curl, CURLOPT_CURLU, nullptr);
   if (state_->address != nullptr) curl_url_cleanup(state_->address);
   state_->address = nullptr;
+  state_->routes = DesktopRoutes();
 
   if (address.scheme != "https" || !address.host) return model::Error::network("only https addresses are fetched");
   std::uint16_t port = address.port.value_or(443);
@@ -184,11 +186,13 @@ model::Status Client::target(const url::Url& address) {
               url_part(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT) == std::to_string(port) &&
               !url_part(parsed.get(), CURLUPART_USER) && !url_part(parsed.get(), CURLUPART_PASSWORD);
   if (!same) return model::Error::network("curl reads the checked address differently");
-  if (auto proxied = use_desktop_proxy(state_->curl, address, state_->overrides); !proxied) return proxied;
+  auto routes = DesktopRoutes::use(state_->curl, address, state_->overrides);
+  if (!routes) return std::move(routes).error();
   if (curl_easy_setopt(state_->curl, CURLOPT_CURLU, parsed.get()) != CURLE_OK) {
     return model::Error::network("curl refused the address");
   }
   state_->address = parsed.release();
+  state_->routes = std::move(*routes);
   return {};
 }
 
@@ -244,11 +248,14 @@ model::Result<Response> Client::send(Method method, const std::vector<std::strin
 
 model::Result<Response> Client::perform() {
   if (state_->address == nullptr) return model::Error::network("no address was set");
-  state_->response = Response();
-  state_->head_complete = false;
-  state_->over_limit = false;
-  state_->error[0] = '\0';
-  CURLcode code = curl_easy_perform(state_->curl);
+  CURLcode code = CURLE_OK;
+  do {
+    state_->response = Response();
+    state_->head_complete = false;
+    state_->over_limit = false;
+    state_->error[0] = '\0';
+    code = curl_easy_perform(state_->curl);
+  } while (code != CURLE_OK && state_->routes.next(state_->curl, code));
   long status = 0;
   curl_easy_getinfo(state_->curl, CURLINFO_RESPONSE_CODE, &status);
   const bool valid = status >= 100 && status <= 999;

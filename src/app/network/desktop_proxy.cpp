@@ -70,52 +70,88 @@ bool set(CURL* curl, CURLoption option, Value value) {
 
 }  // namespace
 
-std::optional<CurlProxy> curl_proxy(const std::vector<std::string>& answers) {
+std::vector<Route> curl_routes(const std::vector<std::string>& answers) {
+  std::vector<Route> routes;
   for (const auto& answer : answers) {
     auto parsed = url::parse(answer);
     if (!parsed) continue;
-    if (parsed->scheme == "direct") return std::nullopt;
+    // Nothing after a direct connection is ever tried.
+    if (parsed->scheme == "direct") {
+      routes.push_back(direct);
+      return routes;
+    }
     auto scheme = curl_scheme(parsed->scheme);
     if (!scheme || !parsed->host || parsed->host->empty()) continue;
     // Written out, since curl's default port of a proxy is 1080 whatever
     // its kind.
     std::uint16_t port = parsed->port.value_or(default_port(parsed->scheme));
-    return CurlProxy{
+    routes.push_back(CurlProxy{
         .address = *scheme + "://" + *parsed->host + ":" + std::to_string(port),
         .host = *parsed->host,
         .user = url::percent_decode(parsed->username),
         .password = url::percent_decode(parsed->password),
-    };
+    });
   }
-  return std::nullopt;
+  if (routes.empty()) routes.push_back(direct);
+  return routes;
 }
 
-model::Status use_desktop_proxy(CURL* curl, const url::Url& address, const std::optional<testing::Overrides>& overrides) {
+DesktopRoutes::DesktopRoutes(std::vector<Route> routes, std::string scheme, bool under_test)
+    : routes_(std::move(routes)), scheme_(std::move(scheme)), under_test_(under_test) {}
+
+model::Result<DesktopRoutes> DesktopRoutes::use(CURL* curl, const url::Url& address,
+                                                const std::optional<testing::Overrides>& overrides) {
   platform::proxy::Resolver& resolver =
       overrides && overrides->proxy_resolver != nullptr ? *overrides->proxy_resolver : platform::proxy::desktop();
   // Only where the connection goes: the path and query of a signed address
   // are no business of a proxy auto-configuration script.
   auto answers = resolver.lookup(address.origin() + "/");
-  std::optional<CurlProxy> proxy = answers ? curl_proxy(*answers) : std::nullopt;
-  if (proxy && overrides && !on_loopback(proxy->host)) proxy.reset();
+  std::vector<Route> routes = answers ? curl_routes(*answers) : std::vector<Route>{direct};
+  if (overrides) {
+    auto elsewhere =
+        std::ranges::find_if(routes, [](const Route& route) { return route && !on_loopback(route->host); });
+    if (elsewhere != routes.end()) {
+      *elsewhere = direct;
+      routes.erase(elsewhere + 1, routes.end());
+    }
+  }
+  DesktopRoutes chosen(std::move(routes), address.scheme, overrides.has_value());
+  if (!chosen.apply(curl)) return model::Error::network("curl refused the proxy settings");
+  return chosen;
+}
 
+bool DesktopRoutes::next(CURL* curl, CURLcode failure) {
+  if (!routes_[current_] || current_ + 1 == routes_.size()) return false;
+  long tunnel = 0;
+  curl_off_t sent = 0;
+  curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &tunnel);
+  bool unreached = failure == CURLE_COULDNT_RESOLVE_PROXY || failure == CURLE_COULDNT_CONNECT ||
+                   failure == CURLE_PROXY || (tunnel != 0 && (tunnel < 200 || tunnel > 299));
+  // A body streamed from a read callback cannot be read again: once any of
+  // it went out, the request stands or falls with this try.
+  if (!unreached || curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &sent) != CURLE_OK || sent != 0) return false;
+  ++current_;
+  return apply(curl);
+}
+
+bool DesktopRoutes::apply(CURL* curl) const {
+  const Route& route = routes_[current_];
   // A client used again starts from curl's defaults.
   bool ok = set(curl, CURLOPT_PROXY, nullptr) && set(curl, CURLOPT_PROXYUSERNAME, nullptr) &&
             set(curl, CURLOPT_PROXYPASSWORD, nullptr) && set(curl, CURLOPT_NOPROXY, nullptr) &&
             set(curl, CURLOPT_HTTPPROXYTUNNEL, 1L);
-  if (proxy) {
+  if (route) {
     // The desktop's answer already heeds its own list of hosts reached
     // directly; the environment's list belongs to the environment's proxy.
-    ok = ok && set(curl, CURLOPT_PROXY, proxy->address.c_str()) && set(curl, CURLOPT_NOPROXY, "");
-    if (ok && (!proxy->user.empty() || !proxy->password.empty())) {
-      ok = set(curl, CURLOPT_PROXYUSERNAME, proxy->user.c_str()) &&
-           set(curl, CURLOPT_PROXYPASSWORD, proxy->password.c_str());
+    ok = ok && set(curl, CURLOPT_PROXY, route->address.c_str()) && set(curl, CURLOPT_NOPROXY, "");
+    if (ok && (!route->user.empty() || !route->password.empty())) {
+      ok = set(curl, CURLOPT_PROXYUSERNAME, route->user.c_str()) &&
+           set(curl, CURLOPT_PROXYPASSWORD, route->password.c_str());
     }
-  } else if (overrides && !environment_proxy_is_local(address.scheme)) {
+  } else if (under_test_ && !environment_proxy_is_local(scheme_)) {
     ok = ok && set(curl, CURLOPT_NOPROXY, "*");
   }
-  if (!ok) return model::Error::network("curl refused the proxy settings");
-  return {};
+  return ok;
 }
 
 }  // namespace network

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,18 +25,52 @@ struct CurlProxy {
   bool operator==(const CurlProxy&) const = default;
 };
 
-// The first of the desktop's answers (best first, as GIO writes them) that
-// curl can use, in curl's form; none when that first answer is "direct://"
-// or none can be used. Where GIO leaves the name of the destination to the
-// proxy (SOCKS5, SOCKS4a), curl is told to do the same (socks5h, socks4a).
-std::optional<CurlProxy> curl_proxy(const std::vector<std::string>& answers);
+// One way to a destination: through a proxy, or, where none is named, a
+// direct connection as curl makes it by default (through the proxy that the
+// environment names, if any).
+using Route = std::optional<CurlProxy>;
+inline constexpr Route direct = std::nullopt;
 
-// Has `curl` go to `address` through the proxy that the desktop names for
-// it, asked on the calling thread within the resolver's bound. Where the
-// desktop names none or cannot say, curl keeps its own default: the proxy
-// that the environment names. A proxy only ever carries a tunnel; it sees
-// where a request goes, never the request. Under test overrides no proxy
-// off the loopback interface is used, the environment's included.
-model::Status use_desktop_proxy(CURL* curl, const url::Url& address, const std::optional<testing::Overrides>& overrides);
+// The ways that the desktop's answers (best first, as GIO writes them) name,
+// in order and in curl's form: each proxy that curl can use, up to the
+// first "direct://", which is the last way; the direct way alone when no
+// answer can be used. Where GIO leaves the name of the destination to the
+// proxy (SOCKS5, SOCKS4a), curl is told to do the same (socks5h, socks4a).
+std::vector<Route> curl_routes(const std::vector<std::string>& answers);
+
+// The ways that the desktop names for one destination, asked once, on the
+// calling thread within the resolver's bound, and tried in order: a proxy
+// that cannot be reached gives way to the next, as a proxy
+// auto-configuration script's "PROXY corporate:8080; DIRECT" means off the
+// company's network. A proxy only ever carries a tunnel; it sees where a
+// request goes, never the request. Under test overrides no proxy off the
+// loopback interface is used, the environment's included: such a proxy
+// counts as the direct way.
+class DesktopRoutes {
+ public:
+  // No way but curl's defaults, and none to fall back on.
+  DesktopRoutes() = default;
+
+  // Asks the desktop for the ways to `address` and sets the first on
+  // `curl`.
+  static model::Result<DesktopRoutes> use(CURL* curl, const url::Url& address,
+                                          const std::optional<testing::Overrides>& overrides);
+
+  // After a transfer on `curl` failed with `failure`: whether the proxy it
+  // went through could not be reached (its name did not resolve, the
+  // connection or its tunnel was refused) with nothing of the request sent,
+  // and a next way was there; that way is then set on `curl` for another
+  // try. A direct connection that fails is the failure.
+  bool next(CURL* curl, CURLcode failure);
+
+ private:
+  DesktopRoutes(std::vector<Route> routes, std::string scheme, bool under_test);
+  bool apply(CURL* curl) const;
+
+  std::vector<Route> routes_{direct};
+  std::size_t current_ = 0;
+  std::string scheme_;  // the destination's, which names the environment's proxy
+  bool under_test_ = false;
+};
 
 }  // namespace network

@@ -68,10 +68,15 @@ std::optional<Response> get(const std::string& url, Schemes schemes, std::size_t
       curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect) == CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
   auto address = url::parse(url);
-  if (!configured || !address || !network::use_desktop_proxy(handle, *address, network::testing::overrides()) ||
-      curl_easy_perform(handle) != CURLE_OK) {
-    return std::nullopt;
-  }
+  if (!configured || !address) return std::nullopt;
+  auto routes = network::DesktopRoutes::use(handle, *address, network::testing::overrides());
+  if (!routes) return std::nullopt;
+  CURLcode code = CURLE_OK;
+  do {
+    response.body.clear();
+    code = curl_easy_perform(handle);
+  } while (code != CURLE_OK && routes->next(handle, code));
+  if (code != CURLE_OK) return std::nullopt;
   if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status) != CURLE_OK) return std::nullopt;
   return response;
 }

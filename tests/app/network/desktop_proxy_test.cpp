@@ -4,43 +4,51 @@
 
 #include "app/network/client.h"
 #include "platform/proxy/resolver.h"
+#include "support/closed_port.h"
 #include "support/connect_proxy.h"
 #include "support/fake_workspace.h"
 
 namespace {
 
 using network::CurlProxy;
+using network::direct;
+using network::Route;
 using test_support::ConnectProxy;
 using test_support::FakeWorkspace;
 using test_support::Reply;
 using Answers = std::vector<std::string>;
 
-TEST(DesktopProxyTest, TakesTheFirstAnswerCurlCanUseInCurlsForm) {
+TEST(DesktopProxyTest, TurnsTheAnswersIntoTheRoutesCurlCanTakeInOrder) {
   struct Case {
     Answers answers;
-    std::optional<CurlProxy> proxy;
+    std::vector<Route> routes;
   };
+  const CurlProxy first{"http://proxy.example:1", "proxy.example", "", ""};
+  const CurlProxy second{"socks5h://10.0.0.1:1080", "10.0.0.1", "", ""};
   const std::vector<Case> cases = {
-      {{"http://proxy.example:3128"}, CurlProxy{"http://proxy.example:3128", "proxy.example", "", ""}},
-      {{"https://proxy.example"}, CurlProxy{"https://proxy.example:443", "proxy.example", "", ""}},
-      {{"http://[::1]"}, CurlProxy{"http://[::1]:80", "[::1]", "", ""}},
+      {{"http://proxy.example:3128"}, {CurlProxy{"http://proxy.example:3128", "proxy.example", "", ""}}},
+      {{"https://proxy.example"}, {CurlProxy{"https://proxy.example:443", "proxy.example", "", ""}}},
+      {{"http://[::1]"}, {CurlProxy{"http://[::1]:80", "[::1]", "", ""}}},
       // GIO leaves the destination's name to a SOCKS5 or SOCKS4a proxy and
       // looks it up itself for SOCKS4.
-      {{"socks5://10.0.0.1:1080"}, CurlProxy{"socks5h://10.0.0.1:1080", "10.0.0.1", "", ""}},
-      {{"socks://10.0.0.1"}, CurlProxy{"socks5h://10.0.0.1:1080", "10.0.0.1", "", ""}},
-      {{"socks4a://10.0.0.1:9"}, CurlProxy{"socks4a://10.0.0.1:9", "10.0.0.1", "", ""}},
-      {{"socks4://10.0.0.1:9"}, CurlProxy{"socks4://10.0.0.1:9", "10.0.0.1", "", ""}},
+      {{"socks5://10.0.0.1:1080"}, {second}},
+      {{"socks://10.0.0.1"}, {second}},
+      {{"socks4a://10.0.0.1:9"}, {CurlProxy{"socks4a://10.0.0.1:9", "10.0.0.1", "", ""}}},
+      {{"socks4://10.0.0.1:9"}, {CurlProxy{"socks4://10.0.0.1:9", "10.0.0.1", "", ""}}},
       // The user and password go apart from the address, decoded.
-      {{"http://an%40a:p%3Ass%20w@proxy.example:8080"}, CurlProxy{"http://proxy.example:8080", "proxy.example", "an@a", "p:ss w"}},
-      {{"ftp://proxy.example:21", "not an address", "http://proxy.example:1"},
-       CurlProxy{"http://proxy.example:1", "proxy.example", "", ""}},
-      {{"direct://"}, std::nullopt},
-      {{"direct://", "http://proxy.example:1"}, std::nullopt},
-      {{"ftp://proxy.example:21"}, std::nullopt},
-      {{}, std::nullopt},
+      {{"http://an%40a:p%3Ass%20w@proxy.example:8080"},
+       {CurlProxy{"http://proxy.example:8080", "proxy.example", "an@a", "p:ss w"}}},
+      {{"ftp://proxy.example:21", "not an address", "http://proxy.example:1"}, {first}},
+      {{"http://proxy.example:1", "socks5://10.0.0.1:1080"}, {first, second}},
+      // Nothing after a direct connection is tried.
+      {{"http://proxy.example:1", "direct://", "socks5://10.0.0.1:1080"}, {first, direct}},
+      {{"direct://"}, {direct}},
+      {{"direct://", "http://proxy.example:1"}, {direct}},
+      {{"ftp://proxy.example:21"}, {direct}},
+      {{}, {direct}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(network::curl_proxy(c.answers), c.proxy) << ::testing::PrintToString(c.answers);
+    EXPECT_EQ(network::curl_routes(c.answers), c.routes) << ::testing::PrintToString(c.answers);
   }
 }
 
@@ -86,7 +94,9 @@ TEST_F(ThroughTheDesktop, EachCallGoesWhereTheDesktopSays) {
     std::optional<Answers> answers;
     std::vector<std::string> tunnels;
     std::optional<std::string> authorization;
+    bool refusing = false;  // the proxy answers every tunnel 403
   };
+  const std::string closed = "http://127.0.0.1:" + std::to_string(test_support::closed_port());
   const std::vector<Case> cases = {
       {"no proxy", Answers{"direct://"}, {}, std::nullopt},
       {"the lookup failed", std::nullopt, {}, std::nullopt},
@@ -96,12 +106,17 @@ TEST_F(ThroughTheDesktop, EachCallGoesWhereTheDesktopSays) {
       // A test never leaves the loopback interface, whatever the desktop it
       // runs on names.
       {"a proxy elsewhere, in a test", Answers{"http://192.0.2.1:3128"}, {}, std::nullopt},
+      // A proxy that cannot be reached gives way to the next answer.
+      {"a closed port, then direct", Answers{closed, "direct://"}, {}, std::nullopt},
+      {"a closed port, then the proxy", Answers{closed, "http://" + local}, {tunnel}, std::nullopt},
+      {"a refusing proxy, then direct", Answers{"http://" + local, "direct://"}, {tunnel}, std::nullopt, true},
   };
   std::size_t seen = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     desktop_.answers = c.answers;
     desktop_.asked.clear();
+    proxy_.refuse(c.refusing);
     auto answer = get("/api/v1/x?signature=abc");
     ASSERT_TRUE(answer.ok()) << answer.error().debug();
     EXPECT_EQ(answer->status, 200);

@@ -1,14 +1,19 @@
 // The program under GNOME's own proxy settings, as GIO's GNOME resolver reads
 // them, kept in a settings file of this test run. Every transfer of the
 // program goes through a proxy of the test's (tests/support/connect_proxy.h)
-// that only ever reaches the loopback interface.
+// that only ever reaches the loopback interface, or straight there. GNOME's
+// resolver has a proxy auto-configuration script run by GLib's helper on the
+// session bus of this run (dbus-run-session), which runs it through
+// libproxy's script plugin.
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "app/network/download.h"
 #include "app/network/request.h"
@@ -16,6 +21,7 @@
 #include "app/updates/client.h"
 #include "app/updates/feed_server.h"
 #include "app/worker/fixture.h"
+#include "support/closed_port.h"
 #include "support/connect_proxy.h"
 #include "support/temp_dir.h"
 #include "support/test_certificates.h"
@@ -74,6 +80,46 @@ void set_gnome_proxy(const char* mode, int port, const std::string& user = "", c
   g_object_unref(http);
   g_object_unref(proxy);
 }
+
+// GNOME's proxy settings in "auto" mode: the proxy auto-configuration
+// script at `script` names the proxies of every address.
+void set_gnome_autoconfig(const std::string& script) {
+  GSettings* proxy = g_settings_new("org.gnome.system.proxy");
+  const gchar* no_hosts[] = {nullptr};
+  g_settings_set_string(proxy, "mode", "auto");
+  g_settings_set_strv(proxy, "ignore-hosts", no_hosts);
+  g_settings_set_string(proxy, "autoconfig-url", script.c_str());
+  g_settings_sync();
+  g_object_unref(proxy);
+}
+
+// Proxy auto-configuration scripts over plain HTTP on 127.0.0.1, each at a
+// path of its own, all given before the server starts.
+class ScriptServer {
+ public:
+  explicit ScriptServer(const std::vector<std::pair<std::string, std::string>>& scripts) {
+    for (const auto& [path, script] : scripts) {
+      server_.Get(path, [body = script](const httplib::Request&, httplib::Response& response) {
+        response.set_content(body, "application/x-ns-proxy-autoconfig");
+      });
+    }
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~ScriptServer() {
+    // Stopping before the accept loop runs would leave it running for good.
+    while (!server_.is_running()) std::this_thread::yield();
+    server_.stop();
+    thread_.join();
+  }
+
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
 
 class GnomeProxySettings : public worker_test::WorkerTest {
  protected:
@@ -175,6 +221,52 @@ TEST_F(GnomeProxySettings, ARefusingProxyIsAConnectionFailureAndTheItemWaitsForT
   now_ = waiting.retry_at;
   worker.pass();
   EXPECT_EQ(stored(item).state, QueueState::Completed) << stored(item).error.value_or("");
+}
+
+TEST_F(GnomeProxySettings, AScriptsAnswersAreTriedInOrder) {
+  const std::string closed = "PROXY 127.0.0.1:" + std::to_string(test_support::closed_port());
+  const std::string local = "PROXY 127.0.0.1:" + std::to_string(proxy_.port());
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string answer;
+    bool through_the_proxy;
+  };
+  // A path per script: the helper may keep a script by its address.
+  const std::vector<Case> cases = {
+      {"a proxy that cannot be reached, then direct", "/direct.pac", closed + "; DIRECT", false},
+      {"a proxy that cannot be reached, then one that can", "/proxy.pac", closed + "; " + local, true},
+  };
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const auto& c : cases) {
+    scripts.emplace_back(c.path, "function FindProxyForURL(url, host) { return \"" + c.answer + "\"; }");
+  }
+  ScriptServer server(scripts);
+  fake_.on("GET", "/api/v1/clients", Reply{.body = "{}"});
+  updates_test::FeedServer feed;
+  auto config = updates::Config::built_in();
+  config.feed = feed.url(updates_test::manifest_path);
+  config.schemes = updates::Schemes::http_and_https;
+  const std::string feed_tunnel = "127.0.0.1:" + std::to_string(url::parse(feed.url("/"))->port.value());
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_gnome_autoconfig(server.url(c.path));
+    std::size_t calls = received("GET", "/api/v1/clients").size();
+    std::size_t tunnels = proxy_.targets().size();
+
+    auto answer = call();
+    EXPECT_TRUE(answer.ok()) << answer.error().debug();
+    EXPECT_EQ(received("GET", "/api/v1/clients").size(), calls + 1);
+    auto checked = updates::updater(config).value().check();
+    EXPECT_TRUE(checked.ok()) << checked.error().debug();
+
+    auto targets = proxy_.targets();
+    targets.erase(targets.begin(), targets.begin() + static_cast<std::ptrdiff_t>(tunnels));
+    const std::vector<std::string> through{workspace_tunnel(), feed_tunnel};
+    EXPECT_EQ(targets, c.through_the_proxy ? through : std::vector<std::string>());
+  }
+  EXPECT_EQ(feed.manifest_requests(), 2);
 }
 
 }  // namespace
