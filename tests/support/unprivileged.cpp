@@ -10,8 +10,6 @@
 namespace test_support {
 namespace {
 
-constexpr uid_t nobody = 65534;
-
 void write_all(int fd, const std::string& text) {
   std::size_t sent = 0;
   while (sent < text.size()) {
@@ -55,15 +53,15 @@ std::string in_child(const std::function<std::string()>& body) {
 
 bool drop_root() {
   if (::geteuid() != 0) return true;
-  return ::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0 &&
-         ::setresuid(nobody, nobody, nobody) == 0 && ::geteuid() == nobody;
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(unprivileged_user, unprivileged_user, unprivileged_user) == 0 &&
+         ::setresuid(unprivileged_user, unprivileged_user, unprivileged_user) == 0 && ::geteuid() == unprivileged_user;
 }
 
 void give_to_unprivileged_user(const std::filesystem::path& folder) {
   if (::geteuid() != 0) return;
-  ASSERT_EQ(::lchown(folder.c_str(), nobody, nobody), 0) << folder;
+  ASSERT_EQ(::lchown(folder.c_str(), unprivileged_user, unprivileged_user), 0) << folder;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    ASSERT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0) << entry.path();
+    ASSERT_EQ(::lchown(entry.path().c_str(), unprivileged_user, unprivileged_user), 0) << entry.path();
   }
 }
 

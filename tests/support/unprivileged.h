@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -8,6 +10,9 @@
 // without root's rights: the tests themselves run as root, which neither
 // stops.
 namespace test_support {
+
+// The user "nobody", which the tests take where they run as root.
+inline constexpr uid_t unprivileged_user = 65534;
 
 // Runs `body` in a forked child and answers the text it returned, or a text
 // saying how the child ended otherwise.

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using platform::single_instance::Guard;
 using platform::single_instance::Launch;
 using namespace std::chrono_literals;
 
-constexpr uid_t nobody = 65534;
+constexpr uid_t nobody = test_support::unprivileged_user;
 
 // Collects the launches a listening guard receives.
 struct Received {

@@ -113,7 +113,8 @@ TEST(OrdinaryThreadsTest, AThreadThatMayNotBeMovedIsCountedWithTheReason) {
     WaitingThread raised;
     const sched_param priority{5};
     if (sched_setscheduler(raised.id(), SCHED_RR, &priority) != 0) return std::string(cannot_raise);
-    if (geteuid() == 0 && syscall(SYS_setresuid, 65534, 65534, 65534) != 0) return std::string("no other user");
+    if (geteuid() == 0 && syscall(SYS_setresuid, test_support::unprivileged_user, test_support::unprivileged_user,
+                                        test_support::unprivileged_user) != 0) return std::string("no other user");
     const auto demoted = platform::webview::demote_real_time_threads();
     return std::to_string(demoted.moved) + " moved, " + std::to_string(demoted.refused) + " refused (" +
            (demoted.error == EPERM ? "not permitted" : std::to_string(demoted.error)) + "): " +
