@@ -14,7 +14,9 @@ namespace {
 bool gone(int error) { return error == ENOENT || error == ENOTDIR; }
 
 // The copy in its own session's folder, when it is there as a regular file;
-// none when nothing is there, an error when that could not be looked at.
+// none when nothing is there, an error when that could not be looked at or
+// when what is there lies elsewhere (a folder on the way linked to another
+// disk): a copy the program may not act on is still a copy.
 model::Result<std::optional<std::filesystem::path>> own_copy(const store::Store& store,
                                                              const model::EditSession& session) {
   auto own = session_folder(store.directory(), session.account, session.id) / session.local_path.filename();
@@ -23,7 +25,8 @@ model::Result<std::optional<std::filesystem::path>> own_copy(const store::Store&
     if (gone(errno)) return std::optional<std::filesystem::path>();
     return model::io_error("inspect", own, errno);
   }
-  if (!S_ISREG(status.st_mode) || !trusted_copy(store.directory(), own)) return std::optional<std::filesystem::path>();
+  if (!S_ISREG(status.st_mode)) return std::optional<std::filesystem::path>();
+  if (!trusted_copy(store.directory(), own)) return model::Error::io("the copy lies outside the editing folder");
   return std::optional<std::filesystem::path>(std::move(own));
 }
 

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "editing/file_state.h"
+#include "editing/leftovers.h"
 #include "editing/local_copy.h"
 #include "editing/sessions.h"
 #include "editing/set_aside.h"
@@ -250,12 +251,14 @@ model::Result<model::QueueItem> save_copy(const store::Store& store, const std::
     auto lock = detail::lock_sessions();
     auto session = detail::read(store, account, edit_id);
     if (!session) return std::move(session).error();
-    if (session->state != EditState::Conflict) {
+    // A version refused for good (the file deleted meanwhile, access taken
+    // away) leaves the change in the copy alone, as a conflict does.
+    if (session->state != EditState::Conflict && session->state != EditState::Failed) {
       return model::Error::invalid("Only refused changes can be saved as a copy");
     }
     copy = copy_of(store, *session);
     if (!trusted_copy(store.directory(), copy)) return model::Error::io("the copy lies outside the editing folder");
-    auto set_aside = SetAside::folder_of(store.directory(), copy);
+    auto set_aside = SetAside::copy_of(store.directory(), copy);
     if (!set_aside) return std::move(set_aside).error();
     aside = std::move(*set_aside);
     seen = std::move(*session);
@@ -264,9 +267,9 @@ model::Result<model::QueueItem> save_copy(const store::Store& store, const std::
     if (aside) SetAside::put_back(std::move(*aside));
   };
 
-  // Captured without the lock; with its folder set aside, no other operation
-  // reaches the copy meanwhile.
-  auto file = aside ? aside->aside / copy.filename() : copy;
+  // Captured without the lock; set aside, the copy is out of every other
+  // operation's reach meanwhile.
+  auto file = aside ? aside->aside : copy;
   auto item = spool::capture(store, account, file);
   if (!item) {
     put_back();
@@ -294,11 +297,12 @@ model::Result<model::QueueItem> save_copy(const store::Store& store, const std::
     return model::Error::invalid("This copy is already saving");
   }
   if (auto deleted = store.delete_edit(account, edit_id); !deleted) {
-    put_back();  // the copy item stays queued; the session stays in conflict
+    put_back();  // the copy item stays queued; the session stays as it was
     return std::move(deleted).error();
   }
   lock.unlock();
   if (aside) aside->discard();
+  detail::remove_leftovers(store.directory(), copy);
   return item;
 }
 

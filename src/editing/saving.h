@@ -43,7 +43,8 @@ model::Result<std::vector<model::QueueItem>> finish(const store::Store& store, c
 // to cancel.
 model::Result<std::optional<std::string>> discard(const store::Store& store, const std::string& account,
                                                   const std::string& edit_id);
-// Uploads refused changes as a new file beside the original and ends the edit.
+// Uploads changes that the workspace refused (a conflict, or a version that
+// failed for good) as a new file beside the original and ends the edit.
 model::Result<model::QueueItem> save_copy(const store::Store& store, const std::string& account,
                                           const std::string& edit_id);
 

@@ -43,7 +43,8 @@ std::filesystem::path copy_of(const store::Store& store, const model::EditSessio
 // The copy's path as `copy_of` finds it, for a step that must not take an
 // unreadable copy for a missing one: none only when nothing is at its own
 // path nor at the stored one; `Error::Io` when either could not be looked
-// at (no right to, a failing disk or network home).
+// at (no right to, a failing disk or network home), or when the copy at its
+// own path lies outside the editing folder.
 model::Result<std::optional<std::filesystem::path>> existing_copy(const store::Store& store,
                                                                   const model::EditSession& session);
 
@@ -63,7 +64,8 @@ model::Result<bool> replace_if_stale(const store::Store& store, const std::strin
 std::optional<model::EditSession> session_for(const store::Store& store, const std::string& account,
                                        const model::QueueItem& item);
 
-// Ends the session: sets its folder aside, deletes its row, deletes the folder.
+// Ends the session: sets its copy aside, deletes its row, deletes the copy,
+// and its folder when nothing of the user's is left in it.
 model::Status remove(const store::Store& store, const model::EditSession& session);
 
 // Removes every account's sessions still in "opening": at the start of the

@@ -1,34 +1,46 @@
 #include "editing/set_aside.h"
 
-#include <system_error>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "editing/local_copy.h"
 
 namespace editing {
 
-model::Result<std::optional<SetAside>> SetAside::folder_of(const std::filesystem::path& store_directory,
-                                                           const std::filesystem::path& local_path) {
-  if (!trusted_copy(store_directory, local_path)) return std::optional<SetAside>();
-  auto folder = local_path.parent_path();
-  std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(folder, error))) return std::optional<SetAside>();
+model::Result<std::optional<SetAside>> SetAside::copy_of(const std::filesystem::path& store_directory,
+                                                         const std::filesystem::path& copy) {
+  if (!trusted_copy(store_directory, copy)) return std::optional<SetAside>();
+  struct stat status {};
+  if (::lstat(copy.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return std::optional<SetAside>();
 
-  auto aside = folder;
-  aside += ".removing";
-  std::filesystem::remove_all(aside, error);  // a leftover of an earlier attempt
-  std::filesystem::rename(folder, aside, error);
-  if (error) return model::Error::invalid("Close the file in its app first, then try again");
-  return std::optional<SetAside>(SetAside{std::move(folder), std::move(aside)});
+  const auto folder = folder_for(copy);
+  auto aside = folder / copy.filename();
+  // A leftover of an attempt cut short is taken over; the rename replaces
+  // the copy it may hold.
+  ::mkdir(folder.c_str(), 0700);
+  if (::rename(copy.c_str(), aside.c_str()) != 0) {
+    ::rmdir(folder.c_str());
+    return model::Error::invalid("Close the file in its app first, then try again");
+  }
+  return std::optional<SetAside>(SetAside{copy, std::move(aside)});
+}
+
+std::filesystem::path SetAside::folder_for(const std::filesystem::path& copy) {
+  auto folder = copy.parent_path();
+  return folder / (folder.filename().string() + ".removing");
 }
 
 void SetAside::put_back(SetAside set_aside) {
-  std::error_code ignored;
-  std::filesystem::rename(set_aside.aside, set_aside.session_folder, ignored);
+  // An editor may have saved the copy anew meanwhile: that save is the later work.
+  ::renameat2(AT_FDCWD, set_aside.aside.c_str(), AT_FDCWD, set_aside.copy.c_str(), RENAME_NOREPLACE);
+  ::rmdir(set_aside.aside.parent_path().c_str());
 }
 
 void SetAside::discard() const {
-  std::error_code ignored;
-  std::filesystem::remove_all(aside, ignored);
+  ::unlink(aside.c_str());
+  ::rmdir(aside.parent_path().c_str());
 }
 
 }  // namespace editing

@@ -7,21 +7,29 @@
 
 namespace editing {
 
-// A session folder renamed out of the way while its row is deleted, so that a
-// copy still held by a program is never half removed.
+// A session's copy moved out of the way by a rename while its row is
+// deleted, so that the row never goes while the copy is still in place, and
+// the copy comes back when it cannot go. Only the copy moves: anything else
+// in its folder is the user's.
 struct SetAside {
-  std::filesystem::path session_folder;
-  std::filesystem::path aside;  // the folder's name with ".removing", beside it
+  std::filesystem::path copy;
+  // The copy under its own name in `folder_for(copy)`.
+  std::filesystem::path aside;
 
-  // Renames the folder of `local_path` aside. None when there is no folder to
-  // set aside: it is gone, or the path is not one the program made (such a
-  // folder is never touched).
-  static model::Result<std::optional<SetAside>> folder_of(const std::filesystem::path& store_directory,
-                                                          const std::filesystem::path& local_path);
-  // Renames it back; a failure leaves it aside.
+  // Moves the copy at `copy` aside. None when there is nothing to set aside:
+  // no file there, a folder of that name, or a path the program would not
+  // make (nothing there is ever touched).
+  static model::Result<std::optional<SetAside>> copy_of(const std::filesystem::path& store_directory,
+                                                        const std::filesystem::path& copy);
+  // Where a copy at `copy` is set aside: a folder beside it named after its
+  // own folder with ".removing", a name the program alone uses. The copy
+  // keeps its name there, so it is still taken for what it is.
+  static std::filesystem::path folder_for(const std::filesystem::path& copy);
+  // Moves it back unless something new was saved at the copy's path
+  // meanwhile; a failure leaves it aside.
   static void put_back(SetAside set_aside);
 
-  // Deletes the set-aside folder with all it holds; a failure leaves it on disk.
+  // Deletes the set-aside copy; a failure leaves it on disk.
   void discard() const;
 };
 

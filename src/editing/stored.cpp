@@ -1,5 +1,6 @@
 #include "editing/stored.h"
 
+#include "editing/leftovers.h"
 #include "editing/local_copy.h"
 #include "editing/sessions.h"
 #include "editing/set_aside.h"
@@ -32,7 +33,8 @@ std::optional<EditSession> pending_session(const store::Store& store, const std:
 }
 
 model::Status remove(const store::Store& store, const EditSession& session, std::unique_lock<std::mutex>& held) {
-  auto set_aside = SetAside::folder_of(store.directory(), copy_of(store, session));
+  const auto copy = copy_of(store, session);
+  auto set_aside = SetAside::copy_of(store.directory(), copy);
   if (!set_aside) return std::move(set_aside).error();
   if (auto deleted = store.delete_edit(session.account, session.id); !deleted) {
     if (*set_aside) SetAside::put_back(std::move(**set_aside));
@@ -40,6 +42,7 @@ model::Status remove(const store::Store& store, const EditSession& session, std:
   }
   held.unlock();
   if (*set_aside) (*set_aside)->discard();
+  remove_leftovers(store.directory(), copy);
   return {};
 }
 

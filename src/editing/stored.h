@@ -31,10 +31,11 @@ bool copy_trusted(const store::Store& store, const model::EditSession& session);
 std::optional<model::EditSession> pending_session(const store::Store& store, const std::string& account,
                                            const model::QueueItem& item);
 
-// Sets the session folder aside, deletes the row, then the folder. Once the
-// row is gone `held` (the sessions lock) is released before the folder is
-// deleted, which may take a while; the caller touches no session after a
-// successful removal.
+// Sets the copy aside, deletes the row, then the copy and the program's own
+// leftovers beside it; its folder goes only when nothing else is in it.
+// Once the row is gone `held` (the sessions lock) is released before the
+// files are deleted; the caller touches no session after a successful
+// removal.
 model::Status remove(const store::Store& store, const model::EditSession& session, std::unique_lock<std::mutex>& held);
 
 }  // namespace editing::detail

@@ -1,7 +1,10 @@
 #include "editing/saving.h"
 
+#include <functional>
+
 #include "editing/local_copy.h"
 #include "editing/sessions.h"
+#include "editing/set_aside.h"
 #include "fixture.h"
 #include "spool/spool.h"
 #include "support/files.h"
@@ -28,9 +31,6 @@ class SavingTest : public EditingTest {
   void expect_ended(const EditSession& session) {
     EXPECT_FALSE(stored(session));
     EXPECT_FALSE(std::filesystem::exists(session.local_path.parent_path()));
-    auto aside = session.local_path.parent_path();
-    aside += ".removing";
-    EXPECT_FALSE(std::filesystem::exists(aside));
   }
 };
 
@@ -124,20 +124,45 @@ TEST_F(SavingTest, FinishRefusesRefusedOrFailedVersions) {
   }
 }
 
-// Its own folder gone and its stored path leading elsewhere: the copy there
-// may hold changes that are not read, so the edit does not end as saved.
-TEST_F(SavingTest, FinishRefusesACopyThatMayNotBeRead) {
-  auto session = open_copy();
-  std::filesystem::remove_all(session.local_path.parent_path());
-  session.local_path = dir_.path() / "outside" / "Budget.xlsx";
-  write(session.local_path, "changes of its own");
-  put(session);
-  auto items = editing::finish(store_, account_, session.id);
-  ASSERT_FALSE(items.ok());
-  EXPECT_TRUE(items.error().is(model::Error::Kind::Io));
-  EXPECT_EQ(stored(session), session);
-  EXPECT_EQ(queued(), 0u);
-  EXPECT_TRUE(std::filesystem::exists(session.local_path));
+// A copy the program may not act on may still hold changes: the edit does
+// not end as saved.
+TEST_F(SavingTest, FinishRefusesACopyThatLiesOutsideTheEditingFolder) {
+  const struct {
+    const char* what;
+    std::function<std::filesystem::path(EditSession&)> place;  // answers where the copy now is
+  } cases[] = {
+      {"its own folder gone, its stored path leading elsewhere",
+       [&](EditSession& session) {
+         std::filesystem::remove_all(session.local_path.parent_path());
+         session.local_path = dir_.path() / "outside" / "Budget.xlsx";
+         write(session.local_path, "changes of its own");
+         return session.local_path;
+       }},
+      {"its account's folder moved to another disk and linked back, its stored path gone",
+       [&](EditSession& session) {
+         write(session.local_path, "changes of its own");
+         const auto account_folder = session.local_path.parent_path().parent_path();
+         const auto other_disk = dir_.path() / "other-disk" / account_folder.filename();
+         std::filesystem::create_directories(other_disk.parent_path());
+         std::filesystem::rename(account_folder, other_disk);
+         std::filesystem::create_directory_symlink(other_disk, account_folder);
+         const auto copy = session.local_path;
+         session.local_path = dir_.path() / "linked-home" / std::filesystem::relative(copy, dir_.path());
+         return copy;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto session = open_copy();
+    const auto copy = c.place(session);
+    put(session);
+    auto items = editing::finish(store_, account_, session.id);
+    ASSERT_FALSE(items.ok());
+    EXPECT_TRUE(items.error().is(model::Error::Kind::Io));
+    EXPECT_EQ(stored(session), session);
+    EXPECT_EQ(queued(), 0u);
+    EXPECT_EQ(test_support::read_file(copy), "changes of its own");
+  }
 }
 
 // A folder on the copy's way that may not be read past (a backup tool's
@@ -150,14 +175,16 @@ TEST_F(SavingTest, FinishRefusesACopyThatMayNotBeLookedAt) {
     const char* what;
     bool reached_by_another_path;  // the stored path, spelled by an earlier start, is gone
     bool whole_editing_folder;
+    bool own_folder_gone;  // the copy lies only at its stored path, in a folder of its own
   } cases[] = {
-      {"the editing folder", false, true},
-      {"the session's own folder", false, false},
-      {"the session's own folder, the data folder since reached by another path", true, false},
+      {"the editing folder", false, true, false},
+      {"the session's own folder", false, false, false},
+      {"the session's own folder, the data folder since reached by another path", true, false, false},
+      {"the folder of its stored path, its own folder gone", false, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto session = open_copy();
+    auto session = c.own_folder_gone ? unmovable_copy() : open_copy();
     const auto copy = session.local_path;
     write(copy, "v2");
     if (c.reached_by_another_path) {
@@ -379,7 +406,24 @@ TEST_F(SavingTest, SaveCopyQueuesTheRefusedChangesAsANewFileAndEndsTheEdit) {
   }
 }
 
-TEST_F(SavingTest, SaveCopyPutsTheFolderBackWhenTheCaptureFails) {
+// A version refused for good (the file deleted meanwhile, access taken away)
+// fails at every retry: saving the change as a copy is the way out that keeps it.
+TEST_F(SavingTest, SaveCopyTakesTheChangesOfAVersionThatFailed) {
+  auto [session, item] = saving("v2");
+  ASSERT_TRUE(editing::failed(store_, account_, item).ok());
+  write(session.local_path, "v3, saved after the version failed");
+
+  auto copy = editing::save_copy(store_, account_, session.id);
+  ASSERT_TRUE(copy.ok()) << copy.error().debug();
+  EXPECT_EQ(copy->file_name, "Budget (my changes).xlsx");
+  EXPECT_EQ(copy->destination, folder());
+  EXPECT_EQ(copy->version_of, std::nullopt);
+  EXPECT_EQ(test_support::read_file(copy->spool), "v3, saved after the version failed");
+  EXPECT_EQ(*store_.item(account_, copy->id), *copy);
+  expect_ended(session);
+}
+
+TEST_F(SavingTest, SaveCopyPutsTheCopyBackWhenTheCaptureFails) {
   auto session = open_copy("Budget.xlsx", "");  // an empty copy cannot be captured
   session.state = EditState::Conflict;
   put(session);
@@ -389,9 +433,7 @@ TEST_F(SavingTest, SaveCopyPutsTheFolderBackWhenTheCaptureFails) {
   EXPECT_EQ(item.error().text(), "Files must be between 1 byte and 5 GB");
   EXPECT_EQ(stored(session), session);
   EXPECT_TRUE(std::filesystem::exists(session.local_path));
-  auto aside = session.local_path.parent_path();
-  aside += ".removing";
-  EXPECT_FALSE(std::filesystem::exists(aside));
+  EXPECT_FALSE(std::filesystem::exists(editing::SetAside::folder_for(session.local_path)));
   EXPECT_EQ(queued(), 0u);
 }
 

@@ -4,6 +4,7 @@
 
 #include "editing/local_copy.h"
 #include "editing/saving.h"
+#include "editing/set_aside.h"
 #include "fixture.h"
 #include "spool/spool.h"
 
@@ -177,17 +178,17 @@ TEST_F(SessionsTest, AStaleCopySavedWhileItIsProbedIsKept) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "saved while probed");
 }
 
-TEST_F(SessionsTest, RemoveDeletesRowAndFolderAndAnyLeftoverSetAside) {
-  auto session = open_copy();
+TEST_F(SessionsTest, RemoveDeletesRowAndFolderWithWhatTheProgramAndAnEditorLeftThere) {
+  auto session = open_copy("Engagement.docx", "v1");
   auto folder = session.local_path.parent_path();
-  auto leftover = folder;
-  leftover += ".removing";
-  write(leftover / "old.xlsx", "from an earlier failed attempt");
+  write(editing::SetAside::folder_for(session.local_path) / "Engagement.docx", "set aside by an attempt cut short");
+  write(folder / "Engagement.partial", "a download cut short");
+  write(folder / ".~lock.Engagement.docx#", "an editor's lock");
+  write(folder / "Engagement.docx~", "an editor's backup");
 
   ASSERT_TRUE(editing::remove(store_, session).ok());
   EXPECT_FALSE(stored(session));
   EXPECT_FALSE(std::filesystem::exists(folder));
-  EXPECT_FALSE(std::filesystem::exists(leftover));
   EXPECT_TRUE(std::filesystem::exists(folder.parent_path()));  // the account folder stays
 }
 
@@ -201,7 +202,7 @@ TEST_F(SessionsTest, RemoveKeepsEverythingWhenTheFolderCannotBeSetAside) {
   EXPECT_TRUE(std::filesystem::exists(session.local_path));
 }
 
-TEST_F(SessionsTest, RemovePutsTheFolderBackWhenTheRowCannotBeDeleted) {
+TEST_F(SessionsTest, RemovePutsTheCopyBackWhenTheRowCannotBeDeleted) {
   auto session = open_copy();
   auto database = dir_.path() / "data" / "queue.sqlite";
   std::filesystem::rename(database, dir_.path() / "moved.sqlite");
@@ -211,9 +212,7 @@ TEST_F(SessionsTest, RemovePutsTheFolderBackWhenTheRowCannotBeDeleted) {
   ASSERT_FALSE(removed.ok());
   EXPECT_TRUE(removed.error().is(model::Error::Kind::Sql));
   EXPECT_TRUE(std::filesystem::exists(session.local_path));
-  auto aside = session.local_path.parent_path();
-  aside += ".removing";
-  EXPECT_FALSE(std::filesystem::exists(aside));
+  EXPECT_FALSE(std::filesystem::exists(editing::SetAside::folder_for(session.local_path)));
 }
 
 TEST_F(SessionsTest, RowsWithACopyPathOfAnotherShapeStayButTheirFilesAreNeverTouched) {
@@ -284,7 +283,7 @@ TEST_F(SessionsTest, SessionsLeftOpeningAreRemovedAtStartWithTheirFoldersOnly) {
   auto cut_short = editing::begin(store_, account_, "file-1", "Budget.xlsx", 3, folder());
   ASSERT_TRUE(cut_short.ok());
   auto partial = cut_short->local_path;
-  partial += ".partial";
+  partial.replace_extension("partial");  // where a download writes until it is whole
   write(partial, "half a download");
   auto other_account = editing::begin(store_, "another-account", "file-2", "Notes.docx", 1, folder());
   ASSERT_TRUE(other_account.ok());

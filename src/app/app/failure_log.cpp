@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+
+#include "config/identity.h"
 
 namespace app::failure_log {
 namespace {
@@ -61,6 +64,12 @@ void append(const std::filesystem::path& directory, std::string_view text) {
   do written = write(fd, text.data(), text.size());
   while (written < 0 && errno == EINTR);
   close(fd);
+}
+
+void record(const std::filesystem::path& directory, std::string_view label, const model::Error& error) {
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  append(directory, line(now.count(), config::version, label, error));
 }
 
 }  // namespace app::failure_log

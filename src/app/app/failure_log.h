@@ -25,4 +25,8 @@ std::string line(std::int64_t unix_seconds, std::string_view version, std::strin
 // swallowed.
 void append(const std::filesystem::path& directory, std::string_view text);
 
+// Appends the line of a failure that happened just now, under this
+// program's version.
+void record(const std::filesystem::path& directory, std::string_view label, const model::Error& error);
+
 }  // namespace app::failure_log

@@ -1,11 +1,8 @@
 #include "app/app/services.h"
 
-#include <chrono>
-
 #include "app/app/application.h"
 #include "app/app/events.h"
 #include "app/app/failure_log.h"
-#include "config/identity.h"
 
 namespace app {
 
@@ -14,9 +11,7 @@ void show(Application& app) { app.shell().show(); }
 void notify(Application& app, const std::string& title, const std::string& body) { app.shell().notify(title, body); }
 
 void log_failure(Application& app, const std::string& label, const model::Error& error) {
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-      std::chrono::system_clock::now().time_since_epoch());
-  failure_log::append(app.folders().logs, failure_log::line(now.count(), config::version, label, error));
+  failure_log::record(app.folders().logs, label, error);
 }
 
 void emit_changed(Application& app) { app.shell().emit(events::changed, nullptr); }

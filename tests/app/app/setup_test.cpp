@@ -3,8 +3,12 @@
 #include <atomic>
 #include <fstream>
 
+#include <gmock/gmock.h>
+
 #include "app_fixture.h"
+#include "editing/sessions.h"
 #include "store/store.h"
+#include "support/files.h"
 
 namespace {
 
@@ -76,6 +80,23 @@ TEST_F(SetupTest, CopiesOfCapturesCutShortAreRemovedAndNothingElse) {
   EXPECT_FALSE(std::filesystem::exists(folder / "1c2d3e4f-5061-4728-839a-4b5c6d7e8f90"));
   EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
   EXPECT_TRUE(std::filesystem::exists(store.spool_directory() / "stray.partial"));
+}
+
+// A download cut short by a crash ends its edit at the next start; a file of
+// the user's saved beside the copy stays, and the log says where.
+TEST_F(SetupTest, AnEditCutShortEndsAndTheLogNamesTheUsersFilesItKept) {
+  auto opening = editing::begin(prepared_store(), std::string(64, 'a'), "0b6f3c2e-1d4a-4f5b-9c8d-7e6f5a4b3c2d",
+                                "Engagement.docx", 3, {});
+  ASSERT_TRUE(opening.ok());
+  const auto folder = opening->local_path.parent_path();
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "Engagement v2.docx") << "the user's own work";
+  started_app();
+  EXPECT_FALSE(prepared_store().edit(opening->account, opening->id).ok());
+  EXPECT_EQ(test_support::read_file(folder / "Engagement v2.docx"), "the user's own work");
+  EXPECT_THAT(test_support::read_file(folders().logs / "corvanta.log"),
+              ::testing::HasSubstr(" editing: Files beside an ended edit's copy were kept | kept in " +
+                                   folder.string() + ": Engagement v2.docx\n"));
 }
 
 TEST_F(SetupTest, AnUnreadableAccountStopsTheStart) {
