@@ -65,23 +65,40 @@ export function showActionLabel(mac) {
 // Each names the desktop operation and the id it takes.
 export function fileMenuEditActions(edit, mac) {
   const actions = [{ label: showActionLabel(mac), operation: 'showEdit', id: edit.id }]
-  if (edit.state === 'conflict') actions.push({ label: 'Save my changes as a copy', operation: 'saveEditCopy', id: edit.id })
-  else if (edit.state === 'failed' && edit.pending_item) actions.push({ label: 'Retry saving', operation: 'retry', id: edit.pending_item })
-  else if (!edit.closing) actions.push({ label: 'Stop editing', operation: 'finishEditing', id: edit.id })
+  if (edit.state === 'conflict') actions.push(saveCopyAction(edit))
+  else if (edit.state === 'failed') actions.push(...retryOrStop(edit), saveCopyAction(edit))
+  else actions.push(...stopAction(edit))
   return actions
 }
 
 // The items of the edit pill's menu. "Discard my changes" asks first.
-// A failed session without a version on its way has nothing to retry: it
-// offers "Stop editing" as the file menu does.
 export function editMenuActions(edit, mac) {
   const show = { label: showActionLabel(mac), operation: 'showEdit', id: edit.id }
   const discard = { label: 'Discard my changes', operation: 'discardEdit', id: edit.id, confirm: true }
-  const stop = edit.closing ? [] : [{ label: 'Stop editing', operation: 'finishEditing', id: edit.id }]
-  if (edit.state === 'conflict') return [{ label: 'Save my changes as a copy', operation: 'saveEditCopy', id: edit.id }, discard, show]
-  if (edit.state === 'failed') {
-    const first = edit.pending_item ? [{ label: 'Retry saving', operation: 'retry', id: edit.pending_item }] : stop
-    return [...first, discard, show]
-  }
-  return [show, ...stop]
+  if (edit.state === 'conflict') return [saveCopyAction(edit), discard, show]
+  if (edit.state === 'failed') return [...retryOrStop(edit), saveCopyAction(edit), discard, show]
+  return [show, ...stopAction(edit)]
+}
+
+function saveCopyAction(edit) {
+  return { label: 'Save my changes as a copy', operation: 'saveEditCopy', id: edit.id }
+}
+
+function stopAction(edit) {
+  return edit.closing ? [] : [{ label: 'Stop editing', operation: 'finishEditing', id: edit.id }]
+}
+
+// A failed session without a version on its way has nothing to retry: it
+// offers "Stop editing" instead.
+function retryOrStop(edit) {
+  return edit.pending_item ? [{ label: 'Retry saving', operation: 'retry', id: edit.pending_item }] : stopAction(edit)
+}
+
+// A copy of refused changes goes up under a workspace name of its own, and
+// the editing copy it was captured from is removed once it is queued:
+// cancelling it loses the changes for good. Every other capture keeps its
+// source's name, and a new version of a workspace file still has its
+// editing copy.
+export function holdsOnlyCopy(item) {
+  return item.version_of == null && item.file_name !== item.source.slice(item.source.lastIndexOf('/') + 1)
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { editMenuActions, editStatus, fileMenuEditActions, isLocallyEditable, lockBadge, progressWidth, queueStatus, uploadProgress } from '../src/fileRows.js'
+import { editMenuActions, editStatus, fileMenuEditActions, holdsOnlyCopy, isLocallyEditable, lockBadge, progressWidth, queueStatus, uploadProgress } from '../src/fileRows.js'
 
 describe('file row descriptions', () => {
   it.each([
@@ -49,6 +49,14 @@ describe('file row descriptions', () => {
     expect(uploadProgress(item)).toBe(progress)
     if (width != null) expect(progressWidth(progress)).toBe(width)
   })
+
+  it.each([
+    ['Budget.xlsx', '/Users/me/Documents/Budget.xlsx', null, false],
+    ['Budget (my changes).xlsx', '/Users/me/.corvanta/edits/e1/Budget.xlsx', null, true],
+    ['Budget.xlsx', '/Users/me/.corvanta/edits/e1/Budget 2.xlsx', { file_uuid: 'f1' }, false],
+  ])('%s from %s (version of %o) holds the only copy: %s', (file_name, source, version_of, only) => {
+    expect(holdsOnlyCopy({ file_name, source, version_of })).toBe(only)
+  })
 })
 
 const labels = (actions) => actions.map((action) => `${action.label}→${action.operation}(${action.id})`)
@@ -58,10 +66,12 @@ describe('editing actions', () => {
   it.each([
     ['conflict', {}, ['Show in Files→showEdit(e1)', 'Save my changes as a copy→saveEditCopy(e1)'],
       ['Save my changes as a copy→saveEditCopy(e1)', 'Discard my changes→discardEdit(e1)', 'Show in Files→showEdit(e1)']],
-    ['failed', { pending_item: 'q9' }, ['Show in Files→showEdit(e1)', 'Retry saving→retry(q9)'],
-      ['Retry saving→retry(q9)', 'Discard my changes→discardEdit(e1)', 'Show in Files→showEdit(e1)']],
-    ['failed', {}, ['Show in Files→showEdit(e1)', 'Stop editing→finishEditing(e1)'],
-      ['Stop editing→finishEditing(e1)', 'Discard my changes→discardEdit(e1)', 'Show in Files→showEdit(e1)']],
+    ['failed', { pending_item: 'q9' }, ['Show in Files→showEdit(e1)', 'Retry saving→retry(q9)', 'Save my changes as a copy→saveEditCopy(e1)'],
+      ['Retry saving→retry(q9)', 'Save my changes as a copy→saveEditCopy(e1)', 'Discard my changes→discardEdit(e1)', 'Show in Files→showEdit(e1)']],
+    ['failed', {}, ['Show in Files→showEdit(e1)', 'Stop editing→finishEditing(e1)', 'Save my changes as a copy→saveEditCopy(e1)'],
+      ['Stop editing→finishEditing(e1)', 'Save my changes as a copy→saveEditCopy(e1)', 'Discard my changes→discardEdit(e1)', 'Show in Files→showEdit(e1)']],
+    ['failed', { closing: true }, ['Show in Files→showEdit(e1)', 'Save my changes as a copy→saveEditCopy(e1)'],
+      ['Save my changes as a copy→saveEditCopy(e1)', 'Discard my changes→discardEdit(e1)', 'Show in Files→showEdit(e1)']],
     ['editing', {}, ['Show in Files→showEdit(e1)', 'Stop editing→finishEditing(e1)'],
       ['Show in Files→showEdit(e1)', 'Stop editing→finishEditing(e1)']],
     ['editing', { closing: true }, ['Show in Files→showEdit(e1)'], ['Show in Files→showEdit(e1)']],
