@@ -163,9 +163,17 @@ void ConnectProxy::serve(int client) {
       std::lock_guard lock(mutex_);
       tunnels_.push_back({target, header(std::string_view(head).substr(0, end + 2), "proxy-authorization")});
     }
-    int upstream = refusing_ ? -1 : connect_loopback(port_of(target));
+    int upstream = refusing_ || cleartext_ ? -1 : connect_loopback(port_of(target));
     if (refusing_) {
       send_all(client, "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    } else if (cleartext_) {
+      // Answered only once the client has spoken, so that it reads the
+      // answer rather than a reset of the connection.
+      char hello[16 * 1024];
+      if (send_all(client, "HTTP/1.1 200 Connection established\r\n\r\n") &&
+          ::recv(client, hello, sizeof hello, 0) > 0) {
+        send_all(client, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      }
     } else if (upstream < 0) {
       send_all(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     } else {

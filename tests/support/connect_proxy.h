@@ -9,6 +9,7 @@
 //   ... code under test, told of "http://127.0.0.1:<proxy.port()>" ...
 //   proxy.tunnels()  // each CONNECT, in order
 //   proxy.refuse(true);  // from now on every CONNECT is answered 403
+//   proxy.cleartext(true);  // from now on every tunnel ends at a server without TLS
 
 #include <atomic>
 #include <mutex>
@@ -40,6 +41,9 @@ class ConnectProxy {
   std::string url() const;
 
   void refuse(bool refusing) { refusing_ = refusing; }
+  // Each tunnel is opened, but what the client sends through it is answered
+  // in plain HTTP, as by a server that was never set up for TLS.
+  void cleartext(bool plain) { cleartext_ = plain; }
   std::vector<Tunnel> tunnels() const;
   // The targets of `tunnels()` alone.
   std::vector<std::string> targets() const;
@@ -51,6 +55,7 @@ class ConnectProxy {
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> refusing_{false};
+  std::atomic<bool> cleartext_{false};
   std::atomic<bool> stopping_{false};
   std::thread acceptor_;
   mutable std::mutex mutex_;

@@ -89,12 +89,18 @@ class ThroughTheDesktop : public ::testing::Test {
 TEST_F(ThroughTheDesktop, EachCallGoesWhereTheDesktopSays) {
   const std::string local = "127.0.0.1:" + std::to_string(proxy_.port());
   const std::string tunnel = "workspace.test:" + std::to_string(fake_.port());
+  enum class Fault {
+    none,
+    refused,    // the proxy answers every tunnel 403
+    cut,        // the workspace closes the connection in the middle of its answer
+    cleartext,  // the tunnel ends at a server without TLS
+  };
   struct Case {
     const char* what;
     std::optional<Answers> answers;
     std::vector<std::string> tunnels;
     std::optional<std::string> authorization;
-    bool refusing = false;  // the proxy answers every tunnel 403
+    Fault fault = Fault::none;
   };
   const std::string closed = "http://127.0.0.1:" + std::to_string(test_support::closed_port());
   const std::vector<Case> cases = {
@@ -109,17 +115,34 @@ TEST_F(ThroughTheDesktop, EachCallGoesWhereTheDesktopSays) {
       // A proxy that cannot be reached gives way to the next answer.
       {"a closed port, then direct", Answers{closed, "direct://"}, {}, std::nullopt},
       {"a closed port, then the proxy", Answers{closed, "http://" + local}, {tunnel}, std::nullopt},
-      {"a refusing proxy, then direct", Answers{"http://" + local, "direct://"}, {tunnel}, std::nullopt, true},
+      {"a refusing proxy, then direct", Answers{"http://" + local, "direct://"}, {tunnel}, std::nullopt,
+       Fault::refused},
+      // Past the proxy, a failure is the call's own: the workspace may have
+      // acted on the request, and the next way leads to the same workspace.
+      {"a cut answer through the proxy, then direct", Answers{"http://" + local, "direct://"}, {tunnel},
+       std::nullopt, Fault::cut},
+      {"no TLS behind the proxy, then direct", Answers{"http://" + local, "direct://"}, {tunnel}, std::nullopt,
+       Fault::cleartext},
   };
   std::size_t seen = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     desktop_.answers = c.answers;
     desktop_.asked.clear();
-    proxy_.refuse(c.refusing);
+    proxy_.refuse(c.fault == Fault::refused);
+    proxy_.cleartext(c.fault == Fault::cleartext);
+    fake_.on("GET", "/api/v1/x", c.fault == Fault::cut ? Reply{.drop = true} : Reply{.body = "{}"});
+    const std::size_t delivered = fake_.requests().size();
     auto answer = get("/api/v1/x?signature=abc");
-    ASSERT_TRUE(answer.ok()) << answer.error().debug();
-    EXPECT_EQ(answer->status, 200);
+    if (c.fault == Fault::cut || c.fault == Fault::cleartext) {
+      EXPECT_FALSE(answer.ok());
+    } else {
+      ASSERT_TRUE(answer.ok()) << answer.error().debug();
+      EXPECT_EQ(answer->status, 200);
+    }
+    // However many ways were tried, the request reached the workspace once
+    // at most.
+    EXPECT_EQ(fake_.requests().size() - delivered, c.fault == Fault::cleartext ? 0u : 1u);
     // Only where the call goes is asked about, never its path or query.
     EXPECT_EQ(desktop_.asked, std::vector<std::string>{fake_.origin() + "/"});
     auto tunnels = proxy_.tunnels();
