@@ -129,7 +129,7 @@ TEST_F(EditSessionTest, FinishingAndSavingACopyAnswerFromThePoolWithTheirOwnRepl
 }
 
 TEST_F(EditSessionTest, OnlyRefusedChangesAreSavedAsACopy) {
-  for (Kind kind : {Kind::Opening, Kind::Unchanged, Kind::Saving, Kind::Failed}) {
+  for (Kind kind : {Kind::Opening, Kind::Unchanged, Kind::Saving}) {
     auto copy = copy_in(kind);
     auto events = changed_events();
     auto saved = commands::save_edit_copy(host_, copy.id);
@@ -139,18 +139,21 @@ TEST_F(EditSessionTest, OnlyRefusedChangesAreSavedAsACopy) {
     EXPECT_EQ(changed_events(), events);
   }
 
-  auto before = queue().size();
-  auto refused = copy_in(Kind::Conflict);
-  auto events = changed_events();
-  ASSERT_TRUE(commands::save_edit_copy(host_, refused.id).ok());
-  EXPECT_FALSE(stored(refused));
-  EXPECT_FALSE(std::filesystem::exists(refused.local_path.parent_path()));
-  auto items = queue();
-  ASSERT_EQ(items.size(), before + 1);
-  EXPECT_EQ(items.back().file_name, "Budget (my changes).xlsx");
-  EXPECT_EQ(items.back().destination, folder_destination());
-  EXPECT_FALSE(items.back().version_of);
-  EXPECT_EQ(changed_events(), events + 1);
+  // A conflict, and a version refused for good.
+  for (Kind kind : {Kind::Conflict, Kind::Failed}) {
+    auto refused = copy_in(kind);
+    auto before = queue().size();
+    auto events = changed_events();
+    ASSERT_TRUE(commands::save_edit_copy(host_, refused.id).ok()) << static_cast<int>(kind);
+    EXPECT_FALSE(stored(refused));
+    EXPECT_FALSE(std::filesystem::exists(refused.local_path.parent_path()));
+    auto items = queue();
+    ASSERT_EQ(items.size(), before + 1);
+    EXPECT_EQ(items.back().file_name, "Budget (my changes).xlsx");
+    EXPECT_EQ(items.back().destination, folder_destination());
+    EXPECT_FALSE(items.back().version_of);
+    EXPECT_EQ(changed_events(), events + 1);
+  }
 }
 
 TEST_F(EditSessionTest, DiscardingRemovesEveryStateAndCancelsItsPendingUpload) {
