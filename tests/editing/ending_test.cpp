@@ -49,6 +49,13 @@ TEST_F(EndingTest, EveryEndRemovesOnlyTheCopyAndKeepsTheUsersFiles) {
     write(path, "the user's own work");
     return path;
   };
+  // The copy, holding a change, renamed in its folder: now a file of the user's.
+  const auto renamed = [this](const EditSession& session) {
+    auto path = session.local_path.parent_path() / "edit-me final.docx";
+    write(session.local_path, "the user's own work");
+    std::filesystem::rename(session.local_path, path);
+    return path;
+  };
   const std::vector<Way> ways = {
       {"Stop editing",
        [&](EditSession& session) {
@@ -105,22 +112,18 @@ TEST_F(EndingTest, EveryEndRemovesOnlyTheCopyAndKeepsTheUsersFiles) {
        }},
       {"the copy renamed by the user, then Stop editing",
        [&](EditSession& session) {
-         auto renamed = session.local_path.parent_path() / "edit-me final.docx";
-         write(session.local_path, "the user's own work");
-         std::filesystem::rename(session.local_path, renamed);
+         auto users = renamed(session);
          auto items = editing::finish(store_, account_, session.id);
          EXPECT_TRUE(items.ok() && items->empty());
-         return renamed;
+         return users;
        }},
       {"the copy renamed by the user, then opened again",
        [&](EditSession& session) {
-         auto renamed = session.local_path.parent_path() / "edit-me final.docx";
-         write(session.local_path, "the user's own work");
-         std::filesystem::rename(session.local_path, renamed);
+         auto users = renamed(session);
          FakeOpenFiles closed;
          auto replaced = editing::replace_if_stale(store_, account_, session.id, 3, closed);
          EXPECT_TRUE(replaced.ok() && *replaced);
-         return renamed;
+         return users;
        }},
       {"the start-up removal of an opening cut short",
        [&](EditSession& session) {
