@@ -12,13 +12,17 @@ namespace editing {
 model::Result<std::optional<SetAside>> SetAside::copy_of(const std::filesystem::path& store_directory,
                                                          const std::filesystem::path& copy) {
   if (!trusted_copy(store_directory, copy)) return std::optional<SetAside>();
-  struct stat status {};
-  if (::lstat(copy.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return std::optional<SetAside>();
-
   const auto folder = folder_for(copy);
   auto aside = folder / copy.filename();
-  // A leftover of an attempt cut short is taken over; the rename replaces
-  // the copy it may hold.
+  // A copy left aside by an attempt cut short (a crash before its row was
+  // deleted) is still the session's copy, perhaps the only place of its
+  // changes: it comes back before anything else is done with it.
+  put_back(SetAside{copy, aside});
+
+  struct stat status {};
+  if (::lstat(copy.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return std::optional<SetAside>();
+  // Where a copy was saved anew after one was set aside, the rename replaces
+  // the older one.
   ::mkdir(folder.c_str(), 0700);
   if (::rename(copy.c_str(), aside.c_str()) != 0) {
     ::rmdir(folder.c_str());

@@ -423,6 +423,22 @@ TEST_F(SavingTest, SaveCopyTakesTheChangesOfAVersionThatFailed) {
   expect_ended(session);
 }
 
+// Stopped (a crash, a power cut) after the copy was set aside and before the
+// row was deleted: the copy is still the only place of the changes.
+TEST_F(SavingTest, SaveCopyTakesACopyLeftAsideByAnAttemptCutShort) {
+  auto session = open_copy("Budget.xlsx", "refused changes");
+  session.state = EditState::Conflict;
+  put(session);
+  const auto aside = editing::SetAside::folder_for(session.local_path) / "Budget.xlsx";
+  std::filesystem::create_directory(aside.parent_path());
+  std::filesystem::rename(session.local_path, aside);
+
+  auto copy = editing::save_copy(store_, account_, session.id);
+  ASSERT_TRUE(copy.ok()) << copy.error().debug();
+  EXPECT_EQ(test_support::read_file(copy->spool), "refused changes");
+  expect_ended(session);
+}
+
 TEST_F(SavingTest, SaveCopyPutsTheCopyBackWhenTheCaptureFails) {
   auto session = open_copy("Budget.xlsx", "");  // an empty copy cannot be captured
   session.state = EditState::Conflict;
