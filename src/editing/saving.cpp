@@ -258,7 +258,7 @@ model::Result<model::QueueItem> save_copy(const store::Store& store, const std::
     }
     copy = copy_of(store, *session);
     if (!trusted_copy(store.directory(), copy)) return model::Error::io("the copy lies outside the editing folder");
-    auto set_aside = SetAside::copy_of(store.directory(), copy);
+    auto set_aside = SetAside::copy_at(store.directory(), copy);
     if (!set_aside) return std::move(set_aside).error();
     aside = std::move(*set_aside);
     seen = std::move(*session);

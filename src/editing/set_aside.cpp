@@ -9,7 +9,7 @@
 
 namespace editing {
 
-model::Result<std::optional<SetAside>> SetAside::copy_of(const std::filesystem::path& store_directory,
+model::Result<std::optional<SetAside>> SetAside::copy_at(const std::filesystem::path& store_directory,
                                                          const std::filesystem::path& copy) {
   if (!trusted_copy(store_directory, copy)) return std::optional<SetAside>();
   const auto folder = folder_for(copy);

@@ -16,10 +16,11 @@ struct SetAside {
   // The copy under its own name in `folder_for(copy)`.
   std::filesystem::path aside;
 
-  // Moves the copy at `copy` aside. None when there is nothing to set aside:
-  // no file there, a folder of that name, or a path the program would not
-  // make (nothing there is ever touched).
-  static model::Result<std::optional<SetAside>> copy_of(const std::filesystem::path& store_directory,
+  // Moves the copy at `copy` aside, after bringing back one that an attempt
+  // cut short left aside. None when there is nothing to set aside: no file
+  // there, a folder of that name, or a path the program would not make
+  // (nothing there is ever touched).
+  static model::Result<std::optional<SetAside>> copy_at(const std::filesystem::path& store_directory,
                                                         const std::filesystem::path& copy);
   // Where a copy at `copy` is set aside: a folder beside it named after its
   // own folder with ".removing", a name the program alone uses. The copy

@@ -34,7 +34,7 @@ std::optional<EditSession> pending_session(const store::Store& store, const std:
 
 model::Status remove(const store::Store& store, const EditSession& session, std::unique_lock<std::mutex>& held) {
   const auto copy = copy_of(store, session);
-  auto set_aside = SetAside::copy_of(store.directory(), copy);
+  auto set_aside = SetAside::copy_at(store.directory(), copy);
   if (!set_aside) return std::move(set_aside).error();
   if (auto deleted = store.delete_edit(session.account, session.id); !deleted) {
     if (*set_aside) SetAside::put_back(std::move(**set_aside));
