@@ -10,7 +10,6 @@
 
 #include "editing/kept_files.h"
 #include "editing/local_copy.h"
-#include "editing/set_aside.h"
 
 namespace editing::detail {
 namespace {
@@ -19,7 +18,6 @@ std::vector<std::filesystem::path> leftovers_of(const std::filesystem::path& cop
   const auto folder = copy.parent_path();
   const std::string name = copy.filename().string();
   return {
-      SetAside::folder_for(copy) / copy.filename(),
       folder / copy.filename().replace_extension("partial"),
       folder / (".~lock." + name + "#"),
       folder / (name + "~"),
@@ -43,9 +41,7 @@ void remove_leftovers(const std::filesystem::path& store_directory, const std::f
   // Only files: a folder of one of these names is not one the program or an
   // editor made.
   for (const auto& leftover : leftovers_of(copy)) ::unlink(leftover.c_str());
-  // Empty folders hold nothing of anyone's: the set-aside one, and one in
-  // the copy's place.
-  ::rmdir(SetAside::folder_for(copy).c_str());
+  // An empty folder in the copy's place holds nothing of anyone's.
   ::rmdir(copy.c_str());
 
   const auto folder = copy.parent_path();

@@ -5,9 +5,9 @@
 namespace editing::detail {
 
 // Once an edit's row and copy are gone: removes what the program made beside
-// the copy (its set-aside name, the download's partial file) and what an
-// editor keeps next to a file it opened (its lock and its backup), then the
-// folder when that leaves it empty. Anything else stays where it is, and is
+// the copy (the download's partial file) and what an editor keeps next to a
+// file it opened (its lock and its backup), then the folder when that leaves
+// it empty. Anything else stays where it is, and is
 // told of (`on_kept_files`). Nothing outside the editing folder is touched.
 void remove_leftovers(const std::filesystem::path& store_directory, const std::filesystem::path& copy);
 

@@ -248,14 +248,12 @@ model::Result<Response> Client::send(Method method, const std::vector<std::strin
 
 model::Result<Response> Client::perform() {
   if (state_->address == nullptr) return model::Error::network("no address was set");
-  CURLcode code = CURLE_OK;
-  do {
+  const CURLcode code = state_->routes.perform(state_->curl, [this] {
     state_->response = Response();
     state_->head_complete = false;
     state_->over_limit = false;
     state_->error[0] = '\0';
-    code = curl_easy_perform(state_->curl);
-  } while (code != CURLE_OK && state_->routes.next(state_->curl, code));
+  });
   long status = 0;
   curl_easy_getinfo(state_->curl, CURLINFO_RESPONSE_CODE, &status);
   const bool valid = status >= 100 && status <= 999;

@@ -120,6 +120,15 @@ model::Result<DesktopRoutes> DesktopRoutes::use(CURL* curl, const url::Url& addr
   return chosen;
 }
 
+CURLcode DesktopRoutes::perform(CURL* curl, const std::function<void()>& start_afresh) {
+  CURLcode code = CURLE_OK;
+  do {
+    start_afresh();
+    code = curl_easy_perform(curl);
+  } while (code != CURLE_OK && next(curl, code));
+  return code;
+}
+
 bool DesktopRoutes::next(CURL* curl, CURLcode failure) {
   if (!routes_[current_] || current_ + 1 == routes_.size()) return false;
   long tunnel = 0;

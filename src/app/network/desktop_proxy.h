@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,15 +57,18 @@ class DesktopRoutes {
   static model::Result<DesktopRoutes> use(CURL* curl, const url::Url& address,
                                           const std::optional<testing::Overrides>& overrides);
 
-  // After a transfer on `curl` failed with `failure`: whether the proxy it
-  // went through could not be reached (its name did not resolve, the
-  // connection or its tunnel was refused) with nothing of the request sent,
-  // and a next way was there; that way is then set on `curl` for another
-  // try. A direct connection that fails is the failure.
-  bool next(CURL* curl, CURLcode failure);
+  // Runs the transfer set on `curl`, again on the next way for as long as a
+  // proxy could not be reached (its name did not resolve, the connection or
+  // its tunnel was refused) with nothing of the request sent; `start_afresh`
+  // runs before each try, to forget what an earlier one received. Answers
+  // the last try's code: a direct connection that fails is the failure.
+  CURLcode perform(CURL* curl, const std::function<void()>& start_afresh);
 
  private:
   DesktopRoutes(std::vector<Route> routes, std::string scheme, bool under_test);
+  // After a transfer on `curl` failed with `failure`: whether it may go
+  // again on the next way, which is then set on `curl`.
+  bool next(CURL* curl, CURLcode failure);
   bool apply(CURL* curl) const;
 
   std::vector<Route> routes_{direct};

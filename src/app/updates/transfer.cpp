@@ -71,12 +71,7 @@ std::optional<Response> get(const std::string& url, Schemes schemes, std::size_t
   if (!configured || !address) return std::nullopt;
   auto routes = network::DesktopRoutes::use(handle, *address, network::testing::overrides());
   if (!routes) return std::nullopt;
-  CURLcode code = CURLE_OK;
-  do {
-    response.body.clear();
-    code = curl_easy_perform(handle);
-  } while (code != CURLE_OK && routes->next(handle, code));
-  if (code != CURLE_OK) return std::nullopt;
+  if (routes->perform(handle, [&response] { response.body.clear(); }) != CURLE_OK) return std::nullopt;
   if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status) != CURLE_OK) return std::nullopt;
   return response;
 }
