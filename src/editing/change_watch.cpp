@@ -27,15 +27,16 @@ bool idle_candidate(const EditSession& session) {
 }
 
 // Removes the session if it holds no work and is still exactly as listed,
-// its copy (found at `copy`) included. The copy is hashed before the lock is
-// taken.
+// its copy (found at `copy`) included, up to the moment it is set aside.
+// The copy is hashed before the lock is taken.
 bool end_if_unchanged(const store::Store& store, const EditSession& listed, const std::filesystem::path& copy) {
   const auto seen = file_state(copy);
   if (holds_work(store, listed)) return false;
   auto lock = detail::lock_sessions();
   auto now = detail::read(store, listed.account, listed.id);
   if (!now || *now != listed || file_state(copy) != seen) return false;
-  return detail::remove(store, *now, lock).ok();
+  auto removed = detail::remove_as_seen(store, *now, lock, seen);
+  return removed && *removed;
 }
 
 }  // namespace

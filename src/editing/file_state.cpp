@@ -9,7 +9,8 @@ namespace editing {
 std::optional<FileState> file_state(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return FileState{static_cast<std::uint64_t>(info.st_size), model::modification_time(info)};
+  return FileState{static_cast<std::uint64_t>(info.st_size), model::modification_time(info),
+                   static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 }  // namespace editing

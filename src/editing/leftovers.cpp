@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "editing/kept_files.h"
 #include "editing/local_copy.h"
+#include "editing/reports.h"
 
 namespace editing::detail {
 namespace {
@@ -34,6 +34,12 @@ std::vector<std::string> names_in(const std::filesystem::path& folder) {
   return names;
 }
 
+void report_kept(const std::filesystem::path& folder, const std::vector<std::string>& names) {
+  std::string kept = "kept in " + folder.string() + ":";
+  for (const auto& name : names) kept += (&name == &names.front() ? " " : ", ") + name;
+  report(model::Error::invalid("Files beside an ended edit's copy were kept", std::move(kept)));
+}
+
 }  // namespace
 
 void remove_leftovers(const std::filesystem::path& store_directory, const std::filesystem::path& copy) {
@@ -46,7 +52,7 @@ void remove_leftovers(const std::filesystem::path& store_directory, const std::f
 
   const auto folder = copy.parent_path();
   if (::rmdir(folder.c_str()) == 0 || (errno != ENOTEMPTY && errno != EEXIST)) return;
-  if (auto kept = names_in(folder); !kept.empty()) tell_kept_files(folder, kept);
+  if (auto kept = names_in(folder); !kept.empty()) report_kept(folder, kept);
 }
 
 }  // namespace editing::detail

@@ -55,8 +55,13 @@ model::Result<model::QueueItem> queue_version(const store::Store& store, EditSes
   return item;
 }
 
-// What the saved copy says about a finished edit whose last version landed.
-enum class AfterLanding { End, KeepEditing };
+// What the saved copy says about a finished edit whose last version landed:
+// whether the edit ends, and the copy as it was looked at, which the end
+// then deletes only if it is still that file.
+struct AfterLanding {
+  bool ends = false;
+  std::optional<FileState> seen;
+};
 
 // Read without the lock. A missing copy may be mid-save by an editor that
 // deletes and rewrites, and a file that may not be read may hold a later
@@ -64,11 +69,15 @@ enum class AfterLanding { End, KeepEditing };
 // nothing more to upload.
 AfterLanding after_landing(const store::Store& store, const EditSession& session, const std::string& landed) {
   const auto copy = copy_of(store, session);
-  if (!trusted_copy(store.directory(), copy) || !file_state(copy)) return AfterLanding::KeepEditing;
+  if (!trusted_copy(store.directory(), copy)) return {};
+  auto seen = file_state(copy);
+  if (!seen) return {};
   auto checksum = spool::checksum(copy);
-  if (checksum) return *checksum == landed ? AfterLanding::End : AfterLanding::KeepEditing;
+  if (checksum) return {*checksum == landed, seen};
+  // A folder in the copy's place is nothing an end sets aside.
   std::error_code ignored;
-  return std::filesystem::is_regular_file(copy, ignored) ? AfterLanding::KeepEditing : AfterLanding::End;
+  if (std::filesystem::is_regular_file(copy, ignored)) return {};
+  return {true, std::nullopt};
 }
 
 // Writes the changed session and answers it.
@@ -133,10 +142,12 @@ model::Result<OptionalSession> saved(const store::Store& store, const std::strin
     if (!session) return OptionalSession();
     if (*session != *seen) continue;
     auto changed = landed(std::move(*session));
-    if (after == AfterLanding::End) {
-      auto removed = detail::remove(store, changed, lock);
-      if (removed) return OptionalSession();
-      if (!removed.error().is(model::Error::Kind::Invalid)) return std::move(removed).error();
+    if (after.ends) {
+      // A save made since the copy was looked at keeps the edit going: the
+      // change watch takes it as the next version.
+      auto removed = detail::remove_as_seen(store, changed, lock, after.seen);
+      if (removed && *removed) return OptionalSession();
+      if (!removed && !removed.error().is(model::Error::Kind::Invalid)) return std::move(removed).error();
     }
     changed.closing = false;
     return store_and_answer(store, account, std::move(changed));
@@ -175,10 +186,6 @@ model::Status retrying(const store::Store& store, const std::string& account, co
 model::Result<std::vector<model::QueueItem>> finish(const store::Store& store, const std::string& account,
                                                     const std::string& edit_id) {
   using Items = std::vector<model::QueueItem>;
-  auto end = [&](const EditSession& session, std::unique_lock<std::mutex>& held) -> model::Result<Items> {
-    if (auto removed = detail::remove(store, session, held); !removed) return std::move(removed).error();
-    return Items();
-  };
 
   for (int attempt = 0; attempt < attempts; ++attempt) {
     std::optional<EditSession> seen;
@@ -187,7 +194,10 @@ model::Result<std::vector<model::QueueItem>> finish(const store::Store& store, c
       auto session = detail::read(store, account, edit_id);
       if (!session) return std::move(session).error();
       switch (session->state) {
-        case EditState::Opening: return end(*session, lock);
+        case EditState::Opening: {
+          if (auto removed = detail::remove(store, *session, lock); !removed) return std::move(removed).error();
+          return Items();
+        }
         case EditState::Editing: seen = std::move(*session); break;
         case EditState::Saving: {
           session->closing = true;
@@ -204,10 +214,12 @@ model::Result<std::vector<model::QueueItem>> finish(const store::Store& store, c
     // nothing to save: one that may not be read or looked at might hold
     // changes, and the edit does not end as if it held none.
     std::optional<model::QueueItem> item;
+    std::optional<FileState> looked;
     auto copy = existing_copy(store, *seen);
     if (!copy) return std::move(copy).error();
     if (*copy) {
       if (!trusted_copy(store.directory(), **copy)) return model::Error::io("the copy lies outside the editing folder");
+      looked = file_state(**copy);
       auto checksum = spool::checksum(**copy);
       if (!checksum) return std::move(checksum).error();
       if (*checksum != seen->synced_checksum) {
@@ -224,7 +236,12 @@ model::Result<std::vector<model::QueueItem>> finish(const store::Store& store, c
       if (!session) return std::move(session).error();
       continue;
     }
-    if (!item) return end(*session, lock);
+    if (!item) {
+      auto ended = detail::remove_as_seen(store, *session, lock, looked);
+      if (!ended) return std::move(ended).error();
+      if (*ended) return Items();
+      continue;  // saved meanwhile: hashed again, and queued as the next version
+    }
     session->closing = true;
     auto queued = queue_version(store, std::move(*session), std::move(*item));
     if (!queued) return std::move(queued).error();
@@ -262,43 +279,43 @@ model::Result<model::QueueItem> save_copy(const store::Store& store, const std::
     if (!set_aside) return std::move(set_aside).error();
     aside = std::move(*set_aside);
     seen = std::move(*session);
+    if (aside) detail::hold_aside(edit_id);
   }
-  auto put_back = [&] {
-    if (aside) SetAside::put_back(std::move(*aside));
-  };
 
   // Captured without the lock; set aside, the copy is out of every other
   // operation's reach meanwhile.
-  auto file = aside ? aside->aside : copy;
-  auto item = spool::capture(store, account, file);
-  if (!item) {
-    put_back();
-    return item;
+  auto item = spool::capture(store, account, aside ? aside->aside : copy);
+
+  auto lock = detail::lock_sessions();
+  auto session = detail::read(store, account, edit_id);  // still held aside: not brought back
+  detail::release_aside(edit_id);
+  if (!session) {  // discarded meanwhile: the edit is over
+    if (item) delete_spool_copy(*item);
+    if (aside) aside->discard();
+    return model::Error::invalid("This file is no longer open for editing");
+  }
+  // Every failure from here on leaves the session as it was, its copy back
+  // in place; one that cannot come back is what the user must hear of.
+  auto fail = [&](model::Error failure) -> model::Error {
+    if (!aside) return failure;
+    auto back = aside->put_back();
+    return back ? std::move(failure) : std::move(back).error();
+  };
+  if (!item) return fail(std::move(item).error());
+  if (*session != *seen) {
+    delete_spool_copy(*item);
+    return fail(model::Error::invalid("This file is no longer open for editing"));
   }
   item->file_name = copy_name(seen->file_name);
   item->destination = seen->copy_to;
-
-  auto lock = detail::lock_sessions();
-  auto session = detail::read(store, account, edit_id);
-  if (!session || *session != *seen) {
-    delete_spool_copy(*item);
-    if (session) {
-      put_back();
-    } else if (aside) {
-      aside->discard();  // discarded meanwhile: the edit is over
-    }
-    return model::Error::invalid("This file is no longer open for editing");
-  }
   auto inserted = store.insert(*item);
   if (!inserted || !*inserted) {
     delete_spool_copy(*item);
-    put_back();
-    if (!inserted) return std::move(inserted).error();
-    return model::Error::invalid("This copy is already saving");
+    if (!inserted) return fail(std::move(inserted).error());
+    return fail(model::Error::invalid("This copy is already saving"));
   }
   if (auto deleted = store.delete_edit(account, edit_id); !deleted) {
-    put_back();  // the copy item stays queued; the session stays as it was
-    return std::move(deleted).error();
+    return fail(std::move(deleted).error());  // the copy item stays queued; the session stays as it was
   }
   lock.unlock();
   if (aside) aside->discard();

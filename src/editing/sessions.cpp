@@ -99,8 +99,7 @@ model::Result<bool> replace_if_stale(const store::Store& store, const std::strin
   // It moved on meanwhile (a change was queued), or the copy was saved while
   // it was looked at: keep it.
   if (*now != *session || (trusted ? file_state(path) : std::nullopt) != copy) return false;
-  if (auto removed = detail::remove(store, *now, lock); !removed) return std::move(removed).error();
-  return true;
+  return detail::remove_as_seen(store, *now, lock, copy);
 }
 
 std::optional<EditSession> session_for(const store::Store& store, const std::string& account,

@@ -25,7 +25,9 @@ model::Result<model::EditSession> begin(const store::Store& store, const std::st
 // After the download: records the copy's checksum and moves to "editing".
 model::Result<model::EditSession> opened(const store::Store& store, const std::string& account, const std::string& edit_id);
 
-// Any failure, a missing row included, is "This file is no longer open for editing".
+// Any failure, a missing row included, is "This file is no longer open for
+// editing". As every operation that reads a session, it first brings back a
+// copy that an end cut short left aside, so that the copy is in its place.
 model::Result<model::EditSession> get(const store::Store& store, const std::string& account, const std::string& edit_id);
 
 // The oldest session of the file that is past "opening", if any.

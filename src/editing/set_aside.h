@@ -16,20 +16,28 @@ struct SetAside {
   // The copy under its own name in `folder_for(copy)`.
   std::filesystem::path aside;
 
-  // Moves the copy at `copy` aside, after bringing back one that an attempt
-  // cut short left aside. None when there is nothing to set aside: no file
+  // Moves the copy at `copy` aside, after bringing back one that an end cut
+  // short left aside. None when there is nothing to set aside: no file
   // there, a folder of that name, or a path the program would not make
-  // (nothing there is ever touched).
+  // (nothing there is ever touched). Fails when a copy left aside cannot be
+  // brought back, and when the set-aside place is not a real folder (a link
+  // by that name leads elsewhere): nothing moves through it.
   static model::Result<std::optional<SetAside>> copy_at(const std::filesystem::path& store_directory,
                                                         const std::filesystem::path& copy);
+  // Brings back a copy that an end cut short (a crash, a put-back that
+  // failed) left aside, as `put_back` does. Nothing when none lies there.
+  static model::Status bring_back(const std::filesystem::path& store_directory, const std::filesystem::path& copy);
   // Where a copy at `copy` is set aside: a folder beside it named after its
   // own folder with ".removing", a name the program alone uses. The copy
   // keeps its name there, so it is still taken for what it is.
   static std::filesystem::path folder_for(const std::filesystem::path& copy);
-  // Moves it back unless something new was saved at the copy's path
-  // meanwhile; a failure leaves it aside.
-  static void put_back(SetAside set_aside);
 
+  // Moves the copy back unless something was saved at its path meanwhile:
+  // that save is the later work, and the next set-aside replaces the one
+  // left aside. Tries every way the file system supports; when none works,
+  // the copy stays aside and the error says so, also reported (once per
+  // place) with where it lies.
+  model::Status put_back() const;
   // Deletes the set-aside copy; a failure leaves it on disk.
   void discard() const;
 };

@@ -1,7 +1,7 @@
 #include <functional>
 
 #include "editing/change_watch.h"
-#include "editing/kept_files.h"
+#include "editing/reports.h"
 #include "editing/saving.h"
 #include "editing/sessions.h"
 #include "editing/set_aside.h"
@@ -17,22 +17,16 @@ using model::EditState;
 using editing_test::EditingTest;
 using editing_test::FakeOpenFiles;
 
-struct Kept {
-  std::filesystem::path folder;
-  std::vector<std::string> names;
-  bool operator==(const Kept&) const = default;
-};
-
 class EndingTest : public EditingTest {
  protected:
   EndingTest() {
-    editing::on_kept_files([this](const std::filesystem::path& folder, const std::vector<std::string>& names) {
-      kept_.push_back({folder, names});
+    editing::on_report([this](const model::Error& finding) {
+      reported_.push_back(finding.text() + " | " + finding.causes().at(0));
     });
   }
-  ~EndingTest() override { editing::on_kept_files(nullptr); }
+  ~EndingTest() override { editing::on_report(nullptr); }
 
-  std::vector<Kept> kept_;
+  std::vector<std::string> reported_;
 };
 
 // The copy's folder is the one "Show in folder" opens and the one an
@@ -137,7 +131,7 @@ TEST_F(EndingTest, EveryEndRemovesOnlyTheCopyAndKeepsTheUsersFiles) {
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.what);
-    kept_.clear();
+    reported_.clear();
     auto session = open_copy("Engagement.docx", "v1");
     const auto folder = session.local_path.parent_path();
 
@@ -147,8 +141,9 @@ TEST_F(EndingTest, EveryEndRemovesOnlyTheCopyAndKeepsTheUsersFiles) {
     EXPECT_FALSE(std::filesystem::exists(session.local_path));
     EXPECT_FALSE(std::filesystem::exists(editing::SetAside::folder_for(session.local_path)));
     EXPECT_EQ(test_support::read_file(users), "the user's own work");
-    const std::vector<Kept> told = {{folder, {users.filename().string()}}};
-    EXPECT_EQ(kept_, told);
+    const std::vector<std::string> told = {"Files beside an ended edit's copy were kept | kept in " +
+                                           folder.string() + ": " + users.filename().string()};
+    EXPECT_EQ(reported_, told);
   }
 }
 

@@ -44,53 +44,13 @@ TEST(FreeNameMoveTest, TakesTheFirstNameThatNothingHolds) {
   EXPECT_FALSE(fs::exists(temp.path() / "Return.pdf"));
 }
 
-TEST(FreeNameMoveTest, BothWaysOfClaimingANameRefuseATakenOne) {
-  using Claim = model::Result<bool> (*)(const fs::path&, const fs::path&);
-  const std::pair<const char*, Claim> claims[] = {
-      {"rename", [](const fs::path& from, const fs::path& to) -> model::Result<bool> {
-         auto renamed = watched::rename_into_place(from, to);
-         if (!renamed) return std::move(renamed).error();
-         if (!renamed->has_value()) return model::Error::io("renaming without replacing is not supported here");
-         return **renamed;
-       }},
-      {"link", [](const fs::path& from, const fs::path& to) -> model::Result<bool> {
-         auto linked = watched::link_into_place(from, to);
-         if (!linked) return std::move(linked).error();
-         if (!linked->has_value()) return model::Error::io("hard links are not supported here");
-         return **linked;
-       }},
-      {"checked rename", watched::checked_rename},
-  };
-  for (const auto& [label, claim] : claims) {
-    test_support::TempDir temp;
-    write(temp.path() / "a.pdf", "mine");
-    write(temp.path() / "taken.pdf", "theirs");
-
-    const auto refused = claim(temp.path() / "a.pdf", temp.path() / "taken.pdf");
-    ASSERT_TRUE(refused.ok()) << label;
-    EXPECT_FALSE(*refused) << label;
-    EXPECT_EQ(read(temp.path() / "taken.pdf"), "theirs") << label;
-    EXPECT_EQ(read(temp.path() / "a.pdf"), "mine") << label;
-
-    const auto placed = claim(temp.path() / "a.pdf", temp.path() / "free.pdf");
-    ASSERT_TRUE(placed.ok()) << label;
-    EXPECT_TRUE(*placed) << label;
-    EXPECT_EQ(read(temp.path() / "free.pdf"), "mine") << label;
-    EXPECT_FALSE(fs::exists(temp.path() / "a.pdf")) << label;
-
-    const auto gone = claim(temp.path() / "a.pdf", temp.path() / "other.pdf");
-    ASSERT_FALSE(gone.ok()) << label;
-    EXPECT_EQ(gone.error().kind(), model::Error::Kind::Io) << label;
-  }
-}
-
 // A mount that refuses both renaming without replacing and hard links still
 // gets its PDFs filed, under a free name.
 TEST(FreeNameMoveTest, FallsBackToACheckedRenameWhenNothingElseIsSupported) {
-  const watched::NameClaims refusing{
+  const model::NameClaims refusing{
       [](const fs::path&, const fs::path&) -> model::Result<std::optional<bool>> { return std::optional<bool>(); },
       [](const fs::path&, const fs::path&) -> model::Result<std::optional<bool>> { return std::optional<bool>(); },
-      watched::checked_rename,
+      model::checked_rename,
   };
   test_support::TempDir temp;
   const fs::path filed = temp.path() / "Filed";

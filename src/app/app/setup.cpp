@@ -6,7 +6,7 @@
 #include "app/app/application.h"
 #include "app/app/failure_log.h"
 #include "app/app/handlers.h"
-#include "editing/kept_files.h"
+#include "editing/reports.h"
 #include "editing/sessions.h"
 #include "model/account.h"
 #include "spool/spool.h"
@@ -14,15 +14,11 @@
 namespace app {
 namespace {
 
-// The user's own files left where an ended edit's copy was, in a folder the
-// user never chose: the failure log says where they are.
-void log_kept_files(const std::filesystem::path& logs) {
-  editing::on_kept_files([logs](const std::filesystem::path& folder, const std::vector<std::string>& names) {
-    std::string kept = "kept in " + folder.string() + ":";
-    for (const auto& name : names) kept += (&name == &names.front() ? " " : ", ") + name;
-    failure_log::record(logs, "editing",
-                        model::Error::invalid("Files beside an ended edit's copy were kept", std::move(kept)));
-  });
+// What an edit left where the user never looks (the user's own files kept
+// beside an ended edit's copy, a copy that could not be put back): the
+// failure log says where it is.
+void log_edit_reports(const std::filesystem::path& logs) {
+  editing::on_report([logs](const model::Error& finding) { failure_log::record(logs, "editing", finding); });
 }
 
 }  // namespace
@@ -30,7 +26,7 @@ void log_kept_files(const std::filesystem::path& logs) {
 std::optional<std::string> setup(Application& app) {
   auto store = store::Store::open(app.folders().data);
   if (!store.ok()) return failure_text(store.error());
-  log_kept_files(app.folders().logs);
+  log_edit_reports(app.folders().logs);
   (void)editing::remove_abandoned(*store);  // downloads cut short by a crash
   (void)spool::remove_abandoned(*store);    // captures cut short by a crash
   // Read strictly: an unreadable account stops the start rather than

@@ -1,4 +1,4 @@
-#include "editing/kept_files.h"
+#include "editing/reports.h"
 
 #include <mutex>
 
@@ -6,24 +6,24 @@ namespace editing {
 namespace {
 
 std::mutex guard;
-KeptFiles installed;
+Report installed;
 
 }  // namespace
 
-void on_kept_files(KeptFiles report) {
+void on_report(Report report) {
   std::lock_guard lock(guard);
   installed = std::move(report);
 }
 
 namespace detail {
 
-void tell_kept_files(const std::filesystem::path& folder, const std::vector<std::string>& names) {
-  KeptFiles report;
+void report(const model::Error& finding) {
+  Report report;
   {
     std::lock_guard lock(guard);
     report = installed;
   }
-  if (report) report(folder, names);
+  if (report) report(finding);
 }
 
 }  // namespace detail
