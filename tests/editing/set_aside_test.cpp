@@ -76,6 +76,7 @@ class SetAsideTest : public EditingTest {
         }
         reported_.clear();
         auto begun = editing::begin(store_, account_, model::new_uuid(), "Budget.xlsx", 3, folder());
+        ASSERT_TRUE(begun.ok());
         write(begun->local_path, "v1");
         auto session = editing::opened(store_, account_, begun->id);
         ASSERT_TRUE(session.ok());
