@@ -295,11 +295,9 @@ model::Result<model::QueueItem> save_copy(const store::Store& store, const std::
     return model::Error::invalid("This file is no longer open for editing");
   }
   // Every failure from here on leaves the session as it was, its copy back
-  // in place; one that cannot come back is what the user must hear of.
-  auto fail = [&](model::Error failure) -> model::Error {
-    if (!aside) return failure;
-    auto back = aside->put_back();
-    return back ? std::move(failure) : std::move(back).error();
+  // in place.
+  auto fail = [&](model::Error failure) {
+    return aside ? aside->put_back_after(std::move(failure)) : std::move(failure);
   };
   if (!item) return fail(std::move(item).error());
   if (*session != *seen) {

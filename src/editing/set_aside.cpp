@@ -24,12 +24,6 @@ bool real_folder(const std::filesystem::path& folder) {
   return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-std::string joined(const model::Error& error) {
-  std::string text;
-  for (const auto& cause : error.causes()) text += (text.empty() ? "" : ": ") + cause;
-  return text;
-}
-
 // The failure log hears of a place once: every look at the session tries
 // the copy again, and the change watch looks every few seconds.
 void report_once(const std::filesystem::path& aside, const model::Error& failure) {
@@ -70,15 +64,17 @@ model::Result<std::optional<SetAside>> SetAside::copy_at(const std::filesystem::
 }
 
 model::Status SetAside::bring_back(const std::filesystem::path& store_directory, const std::filesystem::path& copy) {
-  if (!trusted_copy(store_directory, copy)) return {};
+  // Every read of a session asks, the change watch's passes among them: one
+  // look settles the usual case, where nothing lies aside.
   const auto folder = folder_for(copy);
-  if (!real_folder(folder)) return {};
   SetAside left{copy, folder / copy.filename()};
   struct stat status {};
   if (::lstat(left.aside.c_str(), &status) != 0) {
-    if (errno == ENOENT) return {};
+    // No folder by that name, or a name too long to have been made.
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) return {};
     return model::io_error("inspect", left.aside, errno);  // it may lie there
   }
+  if (!real_folder(folder) || !trusted_copy(store_directory, copy)) return {};
   return left.put_back();
 }
 
@@ -92,14 +88,19 @@ model::Status SetAside::put_back() const {
   auto moved = real_folder(folder) ? model::move_without_replacing(aside, copy)
                                    : model::Result<bool>(model::Error::io(folder.string() + " is not a folder"));
   if (!moved) {
-    model::Error failure = model::Error::invalid("The copy could not be put back in its folder. The failure log says "
-                                                 "where it is",
-                                                 "it lies at " + aside.string() + ": " + joined(moved.error()));
+    model::Error failure =
+        model::Error::invalid("The copy could not be put back in its folder. The failure log says where it is",
+                              "it lies at " + aside.string() + ": " + moved.error().causes().front());
     report_once(aside, failure);
     return failure;
   }
   ::rmdir(folder.c_str());
   return {};
+}
+
+model::Error SetAside::put_back_after(model::Error failure) const {
+  auto back = put_back();
+  return back ? std::move(failure) : std::move(back).error();
 }
 
 void SetAside::discard() const {

@@ -38,6 +38,10 @@ struct SetAside {
   // the copy stays aside and the error says so, also reported (once per
   // place) with where it lies.
   model::Status put_back() const;
+  // Puts the copy back after `failure` stopped what set it aside: answers
+  // that failure, or the put-back's own where the copy could not come back,
+  // which is what the user must hear of.
+  model::Error put_back_after(model::Error failure) const;
   // Deletes the set-aside copy; a failure leaves it on disk.
   void discard() const;
 };

@@ -26,15 +26,14 @@ model::Result<bool> remove_checked(const store::Store& store, const EditSession&
   const auto copy = copy_of(store, session);
   auto set_aside = SetAside::copy_at(store.directory(), copy);
   if (!set_aside) return std::move(set_aside).error();
-  auto put_back = [&] { return *set_aside ? (*set_aside)->put_back() : model::Status(); };
   if (seen && (*set_aside ? file_state((*set_aside)->aside) : std::nullopt) != *seen) {
-    if (auto back = put_back(); !back) return std::move(back).error();
+    if (!*set_aside) return false;
+    if (auto back = (*set_aside)->put_back(); !back) return std::move(back).error();
     return false;
   }
   if (auto deleted = store.delete_edit(session.account, session.id); !deleted) {
-    // A copy that could not come back is what the user must hear of.
-    if (auto back = put_back(); !back) return std::move(back).error();
-    return std::move(deleted).error();
+    if (!*set_aside) return std::move(deleted).error();
+    return (*set_aside)->put_back_after(std::move(deleted).error());
   }
   held.unlock();
   if (*set_aside) (*set_aside)->discard();

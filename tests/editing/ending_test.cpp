@@ -1,7 +1,6 @@
 #include <functional>
 
 #include "editing/change_watch.h"
-#include "editing/reports.h"
 #include "editing/saving.h"
 #include "editing/sessions.h"
 #include "editing/set_aside.h"
@@ -19,14 +18,7 @@ using editing_test::FakeOpenFiles;
 
 class EndingTest : public EditingTest {
  protected:
-  EndingTest() {
-    editing::on_report([this](const model::Error& finding) {
-      reported_.push_back(finding.text() + " | " + finding.causes().at(0));
-    });
-  }
-  ~EndingTest() override { editing::on_report(nullptr); }
-
-  std::vector<std::string> reported_;
+  editing_test::Reported reported_;
 };
 
 // The copy's folder is the one "Show in folder" opens and the one an
@@ -131,7 +123,7 @@ TEST_F(EndingTest, EveryEndRemovesOnlyTheCopyAndKeepsTheUsersFiles) {
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.what);
-    reported_.clear();
+    reported_.lines.clear();
     auto session = open_copy("Engagement.docx", "v1");
     const auto folder = session.local_path.parent_path();
 
@@ -143,7 +135,7 @@ TEST_F(EndingTest, EveryEndRemovesOnlyTheCopyAndKeepsTheUsersFiles) {
     EXPECT_EQ(test_support::read_file(users), "the user's own work");
     const std::vector<std::string> told = {"Files beside an ended edit's copy were kept | kept in " +
                                            folder.string() + ": " + users.filename().string()};
-    EXPECT_EQ(reported_, told);
+    EXPECT_EQ(reported_.lines, told);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "editing/reports.h"
 #include "editing/sessions.h"
 
 namespace editing_test {
@@ -15,6 +16,14 @@ store::Store open_store(const std::filesystem::path& directory) {
   if (!store) throw std::runtime_error(store.error().debug());
   return std::move(store).value();
 }
+
+Reported::Reported() {
+  editing::on_report([this](const model::Error& finding) {
+    lines.push_back(finding.text() + " | " + finding.causes().at(0));
+  });
+}
+
+Reported::~Reported() { editing::on_report(nullptr); }
 
 EditingTest::EditingTest() : store_(open_store(dir_.path() / "data")) {}
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,18 @@ struct FakeOpenFiles : open_files::OpenFiles {
 
 // The store in `directory`; throws where it cannot be opened.
 store::Store open_store(const std::filesystem::path& directory);
+
+// What the editing module reports while this lives, each as its text, " | "
+// and its first cause.
+class Reported {
+ public:
+  Reported();
+  ~Reported();
+  Reported(const Reported&) = delete;
+  Reported& operator=(const Reported&) = delete;
+
+  std::vector<std::string> lines;
+};
 
 class EditingTest : public ::testing::Test {
  protected:

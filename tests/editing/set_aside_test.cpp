@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "editing/change_watch.h"
-#include "editing/reports.h"
 #include "editing/saving.h"
 #include "editing/sessions.h"
 #include "fixture.h"
@@ -44,15 +43,7 @@ struct Case {
 
 class SetAsideTest : public EditingTest {
  protected:
-  SetAsideTest() {
-    editing::on_report([this](const model::Error& finding) {
-      reported_.push_back(finding.text() + " | " + finding.causes().at(0));
-    });
-  }
-  ~SetAsideTest() override {
-    editing::on_report(nullptr);
-    file_system() = {};
-  }
+  ~SetAsideTest() override { file_system() = {}; }
 
   // Every case on every kind of file system, each with an edit of its own
   // file whose copy holds "v1", as synced.
@@ -74,7 +65,7 @@ class SetAsideTest : public EditingTest {
         for (const auto& earlier : *earlier_edits) {
           ASSERT_TRUE(editing::discard(store_, account_, earlier.id).ok());
         }
-        reported_.clear();
+        reported_.lines.clear();
         auto begun = editing::begin(store_, account_, model::new_uuid(), "Budget.xlsx", 3, folder());
         ASSERT_TRUE(begun.ok());
         write(begun->local_path, "v1");
@@ -114,7 +105,7 @@ class SetAsideTest : public EditingTest {
     put(session);
   }
 
-  std::vector<std::string> reported_;
+  editing_test::Reported reported_;
 };
 
 // A copy left aside is the session's copy, perhaps the only place of its
@@ -230,9 +221,9 @@ TEST_F(SetAsideTest, ACopyLeftAsideComesBackBeforeAnythingLooksAtIt) {
                    "The copy could not be put back in its folder. The failure log says where it is");
          EXPECT_EQ(stored(session), session);
          EXPECT_EQ(read_file(aside), "v2");
-         ASSERT_EQ(reported_.size(), 1u);  // once, however often it was tried
-         EXPECT_TRUE(reported_[0].starts_with(refused.error().text() + " | it lies at " + aside.string() + ": "))
-             << reported_[0];
+         ASSERT_EQ(reported_.lines.size(), 1u);  // once, however often it was tried
+         EXPECT_TRUE(reported_.lines[0].starts_with(refused.error().text() + " | it lies at " + aside.string() + ": "))
+             << reported_.lines[0];
 
          file_system().refuses_moves_out_of.clear();
          auto items = editing::finish(store_, account_, session.id);
